@@ -1,0 +1,34 @@
+// The tool's entry: the plan report for scripts, otherwise one maintenance
+// job chosen by the tool's own bundle identifier. The exit status is always
+// 0; every outcome the user needs to know about is told in a dialog.
+
+#include "entry/menu.h"
+#include "entry/plan.h"
+#include "flows/repair.h"
+#include "platform/application.h"
+
+namespace {
+
+// Makes the process a foreground application whose dialogs come to the front.
+// The main event loop is never started: each dialog runs its own.
+void SetUpApplication() {
+  platform::SharedApplication();
+  platform::SetActivationPolicy(platform::kActivationPolicyRegular);
+  platform::ActivateIgnoringOtherApps(true);
+}
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+  if (IsPlanRequested(argc, argv)) {
+    PrintPlanReport();
+    return 0;
+  }
+  SetUpApplication();
+  if (IsUninstallerVariant()) {
+    RunMaintenanceMenu();
+  } else {
+    Repair();
+  }
+  return 0;
+}

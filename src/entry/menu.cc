@@ -1,0 +1,29 @@
+#include "entry/menu.h"
+
+#include <optional>
+#include <string>
+
+#include "dialogs/alert.h"
+#include "flows/repair.h"
+#include "flows/uninstall.h"
+#include "platform/bundle.h"
+
+bool IsUninstallerVariant() {
+  const std::optional<std::string> identifier =
+      platform::BundleIdentifier(platform::MainBundle());
+  return identifier && identifier->ends_with(".uninstaller");
+}
+
+void RunMaintenanceMenu() {
+  const platform::ModalResponse choice =
+      RunAlert("Tesvar maintenance",
+               "Choose permission repair if Tesvar remains installed but "
+               "keyboard access is stuck. Choose uninstall to remove the "
+               "installed app.",
+               {"Cancel", "Repair keyboard permissions", "Uninstall Tesvar"});
+  if (choice == platform::kSecondButtonReturn) {
+    Repair();
+  } else if (choice == platform::kThirdButtonReturn) {
+    Uninstall();
+  }
+}

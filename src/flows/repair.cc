@@ -1,0 +1,90 @@
+#include "flows/repair.h"
+
+#include <string>
+
+#include "dialogs/alert.h"
+#include "guards/check_target.h"
+#include "guards/quit_installed_app.h"
+#include "permissions/open_settings.h"
+#include "permissions/reset_permissions.h"
+#include "platform/file_manager.h"
+#include "platform/url.h"
+#include "platform/workspace.h"
+#include "shared/constants.h"
+
+namespace {
+
+bool ConfirmRepair() {
+  return RunAlert(
+             "Repair Tesvar keyboard access?",
+             "Save any unsaved Converter text first. This closes Tesvar and "
+             "clears only its Accessibility and Input Monitoring approvals "
+             "for your current Mac user. Other apps, fonts, documents and "
+             "account data are not changed.\n\nAfterward you must approve "
+             "/Applications/Tesvar.app again in System Settings. This helper "
+             "cannot grant access for you.",
+             {"Cancel", "Reset Tesvar permissions"}) ==
+         platform::kSecondButtonReturn;
+}
+
+struct Guidance {
+  std::string title;
+  std::string text;
+};
+
+Guidance GuidanceFor(const UnconfirmedList& unconfirmed) {
+  if (unconfirmed.empty()) {
+    return {"Old Tesvar approvals were reset",
+            "1. Open the installed Tesvar app once.\n2. In Accessibility (or "
+            "Device Control), add /Applications/Tesvar.app and allow "
+            "access.\n3. In Input Monitoring, add the same installed app and "
+            "allow access.\n4. Quit and reopen Tesvar.\n\nIf an old enabled "
+            "entry is still visible, close and reopen System Settings. Remove "
+            "that Tesvar entry with the minus button where available, then "
+            "add the installed copy. The existing switch alone is not a "
+            "verification of working access."};
+  }
+  return {"Permission repair needs another step",
+          "macOS did not confirm every reset. In both permission panels, "
+          "remove the old Tesvar entry with the minus button where "
+          "available, then add /Applications/Tesvar.app again. If removal is "
+          "unavailable, close and reopen System Settings. Contact support if "
+          "it remains stuck."};
+}
+
+// Tesvar is tested for anew on every press: it may have been installed
+// while the dialog was up.
+void OpenTesvarAndAccessibility() {
+  if (platform::FileExistsAtPath(AppPath)) {
+    platform::OpenApplicationAtURL(platform::FileURLWithPath(AppPath),
+                                   platform::DefaultOpenConfiguration());
+  }
+  OpenSettings(kAccessibilityAnchor);
+}
+
+// Shows the guidance until the user presses anything but the two pane
+// buttons. Each pass shows a new alert.
+void GuideUser(const Guidance& guidance) {
+  for (;;) {
+    const platform::ModalResponse choice =
+        RunAlert(guidance.title, guidance.text,
+                 {"Open Tesvar & Accessibility", "Open Input Monitoring",
+                  "Done"});
+    if (choice == platform::kFirstButtonReturn) {
+      OpenTesvarAndAccessibility();
+    } else if (choice == platform::kSecondButtonReturn) {
+      OpenSettings(kInputMonitoringAnchor);
+    } else {
+      return;
+    }
+  }
+}
+
+}  // namespace
+
+void Repair() {
+  if (!ConfirmRepair()) return;
+  if (!CheckTarget()) return;
+  if (!QuitInstalledApp()) return;
+  GuideUser(GuidanceFor(ResetPermissions()));
+}

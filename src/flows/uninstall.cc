@@ -1,0 +1,110 @@
+#include "flows/uninstall.h"
+
+#include <string>
+
+#include "dialogs/alert.h"
+#include "guards/check_target.h"
+#include "guards/quit_installed_app.h"
+#include "permissions/reset_permissions.h"
+#include "platform/dialog.h"
+#include "platform/file_manager.h"
+#include "platform/url.h"
+#include "platform/workspace.h"
+#include "shared/constants.h"
+
+namespace {
+
+platform::CheckboxRef MakeCleanupCheckbox() {
+  platform::CheckboxRef checkbox = platform::CheckboxWithTitle(
+      "Clear Tesvar keyboard permissions for a clean reinstall");
+  platform::SetState(checkbox, platform::kControlStateValueOn);
+  platform::SetFrame(checkbox, {0.0, 0.0, 420.0, 42.0});
+  return checkbox;
+}
+
+bool IsTicked(const platform::CheckboxRef& checkbox) {
+  return platform::State(checkbox) == platform::kControlStateValueOn;
+}
+
+// The confirmation with its permission-cleanup checkbox. Returns the
+// checkbox when the user confirmed, null otherwise.
+platform::CheckboxRef ConfirmUninstall() {
+  const platform::AlertRef alert = Alert(
+      "Uninstall Tesvar?",
+      "Save any unsaved Converter text first. Tesvar will close and "
+      "/Applications/Tesvar.app will move to the Bin. Your fonts, documents "
+      "and account settings stay in place. Uninstalling does not cancel "
+      "subscription billing or reset trial history.\n\nThe permission "
+      "cleanup below applies only to Tesvar for your current Mac user. Other "
+      "Mac users manage their own approvals.",
+      {"Cancel", "Uninstall Tesvar"});
+  platform::CheckboxRef checkbox = MakeCleanupCheckbox();
+  platform::SetAccessoryView(alert, checkbox);
+  if (platform::RunModal(alert) != platform::kSecondButtonReturn) return {};
+  return checkbox;
+}
+
+// Nothing at the install path counts as removed: there is nothing to move.
+bool MoveAppToBin() {
+  if (!platform::FileExistsAtPath(AppPath)) return true;
+  return platform::TrashItemAtURL(platform::FileURLWithPath(AppPath));
+}
+
+void ReportFailedMove() {
+  const platform::ModalResponse choice = RunAlert(
+      "Tesvar was not removed",
+      "macOS could not move the app to the Bin. Quit Tesvar, then move "
+      "/Applications/Tesvar.app to the Bin in Finder and approve the "
+      "administrator prompt if requested. Your account settings, fonts and "
+      "documents have not been deleted.",
+      {"Show Applications", "Done"});
+  if (choice == platform::kFirstButtonReturn) {
+    platform::ActivateFileViewerSelectingURLs(
+        {platform::FileURLWithPath(AppPath)});
+  }
+}
+
+void ReportRemoval(const UnconfirmedList& unconfirmed, bool ticked) {
+  std::string text;
+  if (!unconfirmed.empty()) {
+    text =
+        "The app was removed, but macOS did not confirm every permission "
+        "reset. Before reinstalling, remove the old Tesvar entry in "
+        "Accessibility and Input Monitoring where available. Close and "
+        "reopen System Settings to refresh its list. Other apps and your "
+        "documents were not changed.";
+  } else if (ticked) {
+    text =
+        "Tesvar was removed and macOS confirmed its keyboard-permission "
+        "resets. Close and reopen System Settings if an old entry remains "
+        "visible. After reinstalling, approve the new installed copy again. "
+        "Fonts, documents and account data were kept.";
+  } else {
+    text =
+        "Tesvar was removed. Keyboard permissions were left unchanged as "
+        "selected. Fonts, documents and account data were kept.";
+  }
+  const std::string title = unconfirmed.empty()
+                                ? "Tesvar removed"
+                                : "App removed; permission cleanup incomplete";
+  RunAlert(title, text, {"Done"});
+}
+
+}  // namespace
+
+void Uninstall() {
+  const platform::CheckboxRef checkbox = ConfirmUninstall();
+  if (!checkbox) return;
+  if (!CheckTarget()) return;
+  if (!QuitInstalledApp()) return;
+  // The box's state when the user confirmed decides both the reset and the
+  // wording; nothing changes it afterwards.
+  const bool ticked = IsTicked(checkbox);
+  const UnconfirmedList unconfirmed =
+      ticked ? ResetPermissions() : UnconfirmedList{};
+  if (!MoveAppToBin()) {
+    ReportFailedMove();
+    return;
+  }
+  ReportRemoval(unconfirmed, ticked);
+}

@@ -1,0 +1,43 @@
+#include "guards/check_target.h"
+
+#include <optional>
+#include <string>
+
+#include "dialogs/alert.h"
+#include "platform/bundle.h"
+#include "platform/file_manager.h"
+#include "platform/url.h"
+#include "shared/constants.h"
+
+namespace {
+
+// A link at the install path, or at any folder above it, changes the
+// resolved path: the item is then not the one installed at AppPath.
+bool IsReachedWithoutLinks(const platform::URLRef& url) {
+  return platform::Path(url) ==
+         platform::Path(platform::URLByResolvingSymlinksInPath(url));
+}
+
+void ShowRefusal() {
+  RunAlert("Installation could not be verified",
+           std::string("The app at /Applications/Tesvar.app is not the "
+                       "expected Tesvar installation. Nothing was removed or "
+                       "reset. Contact ") +
+               SupportEmail + ".",
+           {"Done"});
+}
+
+}  // namespace
+
+bool CheckTarget() {
+  const platform::URLRef url = platform::FileURLWithPath(AppPath);
+  if (!platform::FileExistsAtPath(AppPath)) return true;
+  const bool reached_without_links = IsReachedWithoutLinks(url);
+  // The identifier is read whatever the path test gave, and compared by its
+  // full length: an absent one never matches.
+  const std::optional<std::string> identifier =
+      platform::BundleIdentifier(platform::BundleWithURL(url));
+  if (reached_without_links && identifier == AppID) return true;
+  ShowRefusal();
+  return false;
+}

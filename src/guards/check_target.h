@@ -1,0 +1,11 @@
+// The first guard of both jobs: the item at the install path, if any, is the
+// expected Tesvar.
+#ifndef TESVAR_GUARDS_CHECK_TARGET_H_
+#define TESVAR_GUARDS_CHECK_TARGET_H_
+
+// True when nothing exists at AppPath, or when the item there is reached
+// without symbolic links and carries the identifier AppID. Otherwise shows
+// the refusal dialog and returns false; nothing is changed either way.
+bool CheckTarget();
+
+#endif  // TESVAR_GUARDS_CHECK_TARGET_H_

@@ -1,0 +1,15 @@
+// Links into the privacy panes of System Settings.
+#ifndef TESVAR_PERMISSIONS_OPEN_SETTINGS_H_
+#define TESVAR_PERMISSIONS_OPEN_SETTINGS_H_
+
+#include <string>
+
+inline constexpr char kAccessibilityAnchor[] = "Privacy_Accessibility";
+inline constexpr char kInputMonitoringAnchor[] = "Privacy_ListenEvent";
+
+// Asks the workspace to open System Settings at the privacy pane named by
+// |anchor|: the fixed link prefix followed directly by the anchor, unescaped.
+// Returns at once; the outcome is not observed.
+void OpenSettings(const std::string& anchor);
+
+#endif  // TESVAR_PERMISSIONS_OPEN_SETTINGS_H_

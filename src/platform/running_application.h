@@ -1,0 +1,28 @@
+// Running applications, found by bundle identifier.
+#ifndef TESVAR_PLATFORM_RUNNING_APPLICATION_H_
+#define TESVAR_PLATFORM_RUNNING_APPLICATION_H_
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/url.h"
+
+namespace platform {
+
+class RunningApplication;  // Defined by each platform.
+using RunningApplicationRef = std::shared_ptr<RunningApplication>;
+
+// NSRunningApplication runningApplicationsWithBundleIdentifier:.
+std::vector<RunningApplicationRef> RunningApplicationsWithBundleIdentifier(
+    const std::string& identifier);
+// bundleURL. Null when the instance has no bundle location.
+URLRef BundleURL(const RunningApplicationRef& app);
+// terminate: a polite quit request, never a forced one.
+void Terminate(const RunningApplicationRef& app);
+// isTerminated: true once the instance has exited.
+bool IsTerminated(const RunningApplicationRef& app);
+
+}  // namespace platform
+
+#endif  // TESVAR_PLATFORM_RUNNING_APPLICATION_H_

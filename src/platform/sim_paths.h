@@ -1,0 +1,36 @@
+// The simulated Mac's file system: Mac paths ("/Applications/Tesvar.app")
+// mapped onto a host folder that stands for the Mac's "/".
+#ifndef TESVAR_PLATFORM_SIM_PATHS_H_
+#define TESVAR_PLATFORM_SIM_PATHS_H_
+
+#include <string>
+#include <string_view>
+
+namespace sim {
+
+// Folds ".", ".." and repeated slashes of an absolute path without looking
+// at the disk; ".." never climbs above "/". A relative path is taken as
+// relative to "/".
+std::string NormalizePath(std::string_view path);
+
+// The host path of |mac_path| under |root| (a canonical host directory).
+// Lexical: the result always lies under the root.
+std::string HostPathUnder(const std::string& root, std::string_view mac_path);
+
+// The Mac path of |host_path| below |root|. A host path outside the root maps
+// to a text that is not an absolute path, so that it never equals a path
+// inside the simulated Mac.
+std::string MacPathUnder(const std::string& root, std::string_view host_path);
+
+// |host_path| with every symbolic link replaced, as far as the path exists;
+// the part after the first missing component (or after a link loop) is kept
+// as written, with "." and ".." folded.
+std::string ResolveLinks(std::string_view host_path);
+
+// The same, with the current simulated Mac's root.
+std::string HostPath(std::string_view mac_path);
+std::string MacPath(std::string_view host_path);
+
+}  // namespace sim
+
+#endif  // TESVAR_PLATFORM_SIM_PATHS_H_

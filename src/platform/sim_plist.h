@@ -1,0 +1,37 @@
+// The simulated Mac's reader of Info.plist files, XML or binary. Outside
+// input: it never blocks, never crashes, and bounds what it hands to the
+// property-list library, whose parsers recurse once per level of nesting.
+#ifndef TESVAR_PLATFORM_SIM_PLIST_H_
+#define TESVAR_PLATFORM_SIM_PLIST_H_
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace sim {
+
+// An Info.plist larger than this is not read.
+inline constexpr std::size_t kMaxInfoPlistBytes = 1 << 20;
+// Deepest nesting accepted: of elements in XML, of containers in binary.
+inline constexpr int kMaxPlistDepth = 64;
+// Most objects a binary property list may expand to. Shared references let a
+// small file stand for an exponentially large tree.
+inline constexpr std::size_t kMaxPlistObjects = 100000;
+
+// The string stored under |key| in the top-level dictionary of the property
+// list |data|, compared and returned at full length (a binary list can hold
+// NUL characters). Absent when |data| is too large, too deep, malformed, not
+// a dictionary, or holds no string there.
+std::optional<std::string> TopLevelString(std::string_view data,
+                                          std::string_view key);
+
+// The string under |key| in Contents/Info.plist of the bundle directory at
+// |bundle| (a host path). Absent when the file is missing, not a regular file
+// or larger than kMaxInfoPlistBytes, and as TopLevelString says.
+std::optional<std::string> InfoPlistString(const std::string& bundle,
+                                           std::string_view key);
+
+}  // namespace sim
+
+#endif  // TESVAR_PLATFORM_SIM_PLIST_H_

@@ -1,0 +1,80 @@
+// Real processes on the simulated Mac: children it starts and applications
+// it finds, each held by a process file descriptor, so that a reused process
+// id is never mistaken for the process it once named.
+#ifndef TESVAR_PLATFORM_SIM_PROCESS_H_
+#define TESVAR_PLATFORM_SIM_PROCESS_H_
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace sim {
+
+class Process {
+ public:
+  struct SpawnOptions {
+    // Standard output and error go to the null device.
+    bool output_to_null = true;
+    // Standard input comes from the null device, in a session of its own: an
+    // application started for the user rather than a helper run.
+    bool detach = false;
+  };
+
+  // Starts |executable| (a host path) directly: no shell, no PATH search,
+  // with |args| after its name, default signal handling, an empty signal
+  // mask and no descriptors beyond the standard three. Null when it cannot
+  // be started.
+  static std::shared_ptr<Process> Spawn(const std::string& executable,
+                                        const std::vector<std::string>& args,
+                                        const SpawnOptions& options);
+
+  // Opens the running process |pid| that started at |start_time| (clock
+  // ticks after boot, as /proc gives it). Null when that process is gone.
+  static std::shared_ptr<Process> Open(pid_t pid, uint64_t start_time);
+
+  Process(const Process&) = delete;
+  Process& operator=(const Process&) = delete;
+  // A child still running is handed to a reaper, so that it never lingers
+  // as a zombie once nobody waits for it.
+  ~Process();
+
+  pid_t pid() const { return pid_; }
+  // True once the process has exited; a zombie counts as exited. A child is
+  // reaped here and its status kept.
+  bool HasExited();
+  // The wait status of a child that has exited.
+  int wait_status() const { return wait_status_; }
+  // Sends |signal| to this very process; false when it is gone.
+  bool Signal(int signal);
+
+ private:
+  Process(pid_t pid, int pidfd, bool is_child, uint64_t start_time);
+
+  pid_t pid_;
+  int pidfd_;  // -1 where the kernel gives none.
+  bool is_child_;
+  uint64_t start_time_;
+  bool exited_ = false;
+  int wait_status_ = 0;
+
+  friend void WaitForProcessesUntil(std::chrono::steady_clock::time_point);
+};
+
+// Sleeps until |deadline|, or less when a live process exits.
+void WaitForProcessesUntil(std::chrono::steady_clock::time_point deadline);
+
+// The start time of process |pid| from /proc, in clock ticks after boot.
+std::optional<uint64_t> ProcessStartTime(pid_t pid);
+
+// Puts SIGCHLD back to its default, so that children's statuses can be read
+// even when the tool was started with SIGCHLD ignored.
+void RestoreChildSignal();
+
+}  // namespace sim
+
+#endif  // TESVAR_PLATFORM_SIM_PROCESS_H_

@@ -1,0 +1,91 @@
+#include "platform/sim_terminal.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "platform/sim_answers.h"
+
+namespace sim {
+namespace {
+
+void Write(int fd, const std::string& text) {
+  std::size_t done = 0;
+  while (done < text.size()) {
+    const ssize_t n = write(fd, text.data() + done, text.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;
+    done += static_cast<std::size_t>(n);
+  }
+}
+
+// One line typed on the terminal; absent at end of input.
+std::optional<std::string> ReadLine(int fd) {
+  std::string line;
+  for (;;) {
+    char c;
+    const ssize_t n = read(fd, &c, 1);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return line.empty() ? std::nullopt : std::optional(line);
+    if (c == '\n') return line;
+    if (line.size() < 256) line.push_back(c);
+  }
+}
+
+std::string Indent(const std::string& text) {
+  std::string out = "  ";
+  for (char c : text) {
+    out.push_back(c);
+    if (c == '\n') out += "  ";
+  }
+  return out;
+}
+
+void Draw(int tty, const TerminalDialog& dialog) {
+  std::string screen = "\n\033[1m" + dialog.title + "\033[0m\n\n" +
+                       Indent(dialog.text) + "\n\n";
+  if (dialog.has_checkbox) {
+    screen += std::string("  [") + (dialog.checkbox_ticked ? "x" : " ") +
+              "] " + dialog.checkbox_title + "\n\n";
+  }
+  for (std::size_t i = 0; i < dialog.buttons.size(); ++i)
+    screen += "  " + std::to_string(i + 1) + ") " + dialog.buttons[i] + "\n";
+  Write(tty, screen);
+}
+
+std::string Prompt(const TerminalDialog& dialog) {
+  std::string prompt = "\nPress a button: type its number";
+  if (dialog.has_checkbox) prompt += ", or 0 to tick or untick the box";
+  return prompt + ", then Return: ";
+}
+
+}  // namespace
+
+long RunTerminalDialog(int tty, TerminalDialog* dialog) {
+  Draw(tty, *dialog);
+  for (;;) {
+    Write(tty, Prompt(*dialog));
+    const std::optional<std::string> line = ReadLine(tty);
+    if (!line) {
+      Write(tty, "\n");
+      return kRefusedResult;
+    }
+    const std::size_t first = line->find_first_not_of(" \t\r");
+    const std::size_t last = line->find_last_not_of(" \t\r");
+    const std::string choice = first == std::string::npos
+                                   ? ""
+                                   : line->substr(first, last - first + 1);
+    if (choice == "0" && dialog->has_checkbox) {
+      dialog->checkbox_ticked = !dialog->checkbox_ticked;
+      Write(tty, std::string("  [") + (dialog->checkbox_ticked ? "x" : " ") +
+                     "] " + dialog->checkbox_title + "\n");
+      continue;
+    }
+    for (std::size_t i = 0; i < dialog->buttons.size(); ++i) {
+      if (choice == std::to_string(i + 1)) return 1000 + static_cast<long>(i);
+    }
+    Write(tty, "  That is not one of the choices.\n");
+  }
+}
+
+}  // namespace sim

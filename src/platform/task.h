@@ -1,0 +1,42 @@
+// Child processes.
+#ifndef TESVAR_PLATFORM_TASK_H_
+#define TESVAR_PLATFORM_TASK_H_
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/url.h"
+
+namespace platform {
+
+class Task;        // Defined by each platform.
+class FileHandle;  // Defined by each platform.
+using TaskRef = std::shared_ptr<Task>;
+using FileHandleRef = std::shared_ptr<const FileHandle>;
+
+// NSTask new: a child-process object not yet configured or started.
+TaskRef NewTask();
+// setExecutableURL:.
+void SetExecutableURL(const TaskRef& task, const URLRef& executable);
+// setArguments:.
+void SetArguments(const TaskRef& task, const std::vector<std::string>& args);
+// NSFileHandle fileHandleWithNullDevice.
+FileHandleRef FileHandleWithNullDevice();
+// setStandardOutput:.
+void SetStandardOutput(const TaskRef& task, const FileHandleRef& handle);
+// setStandardError:.
+void SetStandardError(const TaskRef& task, const FileHandleRef& handle);
+// launchAndReturnError:. True when the child was started; the error is not
+// handed out because no caller looks at it.
+bool LaunchAndReturnError(const TaskRef& task);
+// isRunning: true from the start until the child has stopped.
+bool IsRunning(const TaskRef& task);
+// terminate: one termination request.
+void Terminate(const TaskRef& task);
+// terminationStatus: the exit status, meaningful once the child has stopped.
+int TerminationStatus(const TaskRef& task);
+
+}  // namespace platform
+
+#endif  // TESVAR_PLATFORM_TASK_H_

@@ -1,0 +1,3 @@
+#include "shared/constants.h"
+
+const char SupportEmail[] = TESVAR_SUPPORT_EMAIL;

@@ -1,0 +1,3 @@
+#include "shared/services.h"
+
+std::vector<std::string> Services() { return {"Accessibility", "ListenEvent"}; }
