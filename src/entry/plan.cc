@@ -25,12 +25,9 @@ std::string PlanReport() {
       "grants_permissions",
   };
   const std::vector<platform::ObjectRef> values = {
-      platform::StringObject(AppID),
-      platform::StringObject(AppPath),
-      platform::ArrayOfStrings(Services()),
-      platform::BooleanObject(true),
-      platform::BooleanObject(true),
-      platform::BooleanObject(false),
+      platform::StringObject(AppID),        platform::StringObject(AppPath),
+      platform::ArrayOfStrings(Services()), platform::BooleanObject(true),
+      platform::BooleanObject(true),        platform::BooleanObject(false),
   };
   return platform::DataWithJSONObject(
       platform::DictionaryWithObjects(values, keys));

@@ -66,10 +66,9 @@ void OpenTesvarAndAccessibility() {
 // buttons. Each pass shows a new alert.
 void GuideUser(const Guidance& guidance) {
   for (;;) {
-    const platform::ModalResponse choice =
-        RunAlert(guidance.title, guidance.text,
-                 {"Open Tesvar & Accessibility", "Open Input Monitoring",
-                  "Done"});
+    const platform::ModalResponse choice = RunAlert(
+        guidance.title, guidance.text,
+        {"Open Tesvar & Accessibility", "Open Input Monitoring", "Done"});
     if (choice == platform::kFirstButtonReturn) {
       OpenTesvarAndAccessibility();
     } else if (choice == platform::kSecondButtonReturn) {

@@ -45,7 +45,8 @@ BundleRef MainBundle() {
   if (realpath("/proc/self/exe", executable)) {
     const std::string enclosing = EnclosingBundle(executable);
     if (!enclosing.empty())
-      bundle->identifier = sim::InfoPlistString(enclosing, "CFBundleIdentifier");
+      bundle->identifier =
+          sim::InfoPlistString(enclosing, "CFBundleIdentifier");
   }
   return bundle;
 }

@@ -57,9 +57,8 @@ ModalResponse AnswerOnTerminal(int tty, const Alert& alert) {
     dialog.checkbox_ticked = alert.accessory->state == kControlStateValueOn;
   }
   const ModalResponse result = sim::RunTerminalDialog(tty, &dialog);
-  if (alert.accessory &&
-      dialog.checkbox_ticked !=
-          (alert.accessory->state == kControlStateValueOn)) {
+  if (alert.accessory && dialog.checkbox_ticked !=
+                             (alert.accessory->state == kControlStateValueOn)) {
     alert.accessory->state = Toggled(alert.accessory->state);
   }
   return result;
@@ -67,8 +66,7 @@ ModalResponse AnswerOnTerminal(int tty, const Alert& alert) {
 
 sim::Event CheckboxAsShown(const Alert& alert) {
   if (!alert.accessory) return nullptr;
-  return {{"title", alert.accessory->title},
-          {"state", alert.accessory->state}};
+  return {{"title", alert.accessory->title}, {"state", alert.accessory->state}};
 }
 
 }  // namespace

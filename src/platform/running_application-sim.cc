@@ -80,10 +80,11 @@ std::vector<Candidate> FindCandidates(const std::string& identifier) {
     if (start) found.push_back({pid, *start, bundle});
   }
   closedir(proc);
-  std::sort(found.begin(), found.end(), [](const Candidate& a, const Candidate& b) {
-    return a.start_time != b.start_time ? a.start_time < b.start_time
-                                        : a.pid < b.pid;
-  });
+  std::sort(found.begin(), found.end(),
+            [](const Candidate& a, const Candidate& b) {
+              return a.start_time != b.start_time ? a.start_time < b.start_time
+                                                  : a.pid < b.pid;
+            });
   return found;
 }
 

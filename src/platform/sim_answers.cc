@@ -53,12 +53,12 @@ Answer ParseAnswer(std::string_view line,
     }
     return Refuse("the dialog has no button \"" + title + "\"");
   }
-  const bool fits = result->is_number_integer() &&
-                    (result->is_number_unsigned()
-                         ? result->get<uint64_t>() <=
-                               static_cast<uint64_t>(
-                                   std::numeric_limits<long>::max())
-                         : true);
+  const bool fits =
+      result->is_number_integer() &&
+      (result->is_number_unsigned()
+           ? result->get<uint64_t>() <=
+                 static_cast<uint64_t>(std::numeric_limits<long>::max())
+           : true);
   if (!fits) return Refuse("\"result\" must be a whole number");
   answer.result = result->get<long>();
   return answer;

@@ -19,9 +19,9 @@ int EventLog() {
     const std::string& path = CurrentSettings().events;
     if (!path.empty()) {
       do {
-        event_fd = open(path.c_str(),
-                        O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY,
-                        0644);
+        event_fd =
+            open(path.c_str(),
+                 O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY, 0644);
       } while (event_fd < 0 && errno == EINTR);
     }
   }

@@ -21,7 +21,8 @@ std::vector<std::string> SplitComponents(std::string_view path) {
   std::size_t i = 0;
   while (i < path.size()) {
     const std::size_t slash = path.find('/', i);
-    const std::size_t end = slash == std::string_view::npos ? path.size() : slash;
+    const std::size_t end =
+        slash == std::string_view::npos ? path.size() : slash;
     if (end > i) parts.emplace_back(path.substr(i, end - i));
     i = end + 1;
   }

@@ -39,9 +39,9 @@ class BinaryReader {
 
  private:
   struct Object {
-    uint8_t type = 0;           // High nibble of the marker.
-    std::size_t body = 0;       // Offset just past the marker and its count.
-    uint64_t count = 0;         // Elements, bytes or UTF-16 units.
+    uint8_t type = 0;            // High nibble of the marker.
+    std::size_t body = 0;        // Offset just past the marker and its count.
+    uint64_t count = 0;          // Elements, bytes or UTF-16 units.
     std::vector<uint64_t> refs;  // Children of a container.
   };
 
@@ -61,8 +61,7 @@ class BinaryReader {
     num_objects_ = ReadBigEndian(t + 8, 8);
     top_object_ = ReadBigEndian(t + 16, 8);
     const uint64_t table = ReadBigEndian(t + 24, 8);
-    if (offset_size_ < 1 || offset_size_ > 8 || ref_size_ < 1 ||
-        ref_size_ > 8)
+    if (offset_size_ < 1 || offset_size_ > 8 || ref_size_ < 1 || ref_size_ > 8)
       return false;
     if (num_objects_ == 0 || num_objects_ > data_.size() ||
         top_object_ >= num_objects_)
@@ -129,8 +128,7 @@ class BinaryReader {
   // counted as often as they are referenced) of more than kMaxPlistObjects.
   bool CheckDepthAndSize() const {
     enum : uint8_t { kUnseen, kOpen, kDone };
-    std::vector<uint8_t> state(static_cast<std::size_t>(num_objects_),
-                               kUnseen);
+    std::vector<uint8_t> state(static_cast<std::size_t>(num_objects_), kUnseen);
     std::vector<uint32_t> depth(state.size(), 0);
     std::vector<uint64_t> size(state.size(), 0);
     struct Frame {
@@ -163,10 +161,9 @@ class BinaryReader {
         total += size[child];
         if (total > kMaxPlistObjects) return false;
       }
-      const bool container = !frame.object.refs.empty() ||
-                             frame.object.type == 0xA ||
-                             frame.object.type == 0xC ||
-                             frame.object.type == 0xD;
+      const bool container =
+          !frame.object.refs.empty() || frame.object.type == 0xA ||
+          frame.object.type == 0xC || frame.object.type == 0xD;
       depth[frame.index] = deepest + (container ? 1 : 0);
       if (depth[frame.index] > static_cast<uint32_t>(kMaxPlistDepth))
         return false;
@@ -182,7 +179,8 @@ class BinaryReader {
     Object object;
     if (!ReadObject(index, &object)) return std::nullopt;
     const std::size_t count = static_cast<std::size_t>(object.count);
-    if (object.type == 0x5) return std::string(data_.substr(object.body, count));
+    if (object.type == 0x5)
+      return std::string(data_.substr(object.body, count));
     if (object.type != 0x6) return std::nullopt;
     std::string out;
     for (std::size_t i = 0; i < count; ++i) {
@@ -248,8 +246,7 @@ class BinaryReader {
 
 bool IsNameChar(char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
-         (c >= '0' && c <= '9') || c == '_' || c == ':' || c == '.' ||
-         c == '-';
+         (c >= '0' && c <= '9') || c == '_' || c == ':' || c == '.' || c == '-';
 }
 
 bool IsBlank(std::string_view s) {

@@ -127,16 +127,17 @@ std::shared_ptr<Process> Process::Spawn(const std::string& executable,
   }
   posix_spawnattr_setflags(&setup.attr_, flags);
   if (options.output_to_null) {
-    posix_spawn_file_actions_addopen(&setup.actions_, 1, "/dev/null",
-                                     O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&setup.actions_, 2, "/dev/null",
-                                     O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&setup.actions_, 1, "/dev/null", O_WRONLY,
+                                     0);
+    posix_spawn_file_actions_addopen(&setup.actions_, 2, "/dev/null", O_WRONLY,
+                                     0);
   }
   posix_spawn_file_actions_addclosefrom_np(&setup.actions_, 3);
 
   std::vector<char*> argv;
   argv.push_back(const_cast<char*>(executable.c_str()));
-  for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+  for (const std::string& arg : args)
+    argv.push_back(const_cast<char*>(arg.c_str()));
   argv.push_back(nullptr);
 
   RestoreChildSignal();
@@ -216,9 +217,8 @@ void WaitForProcessesUntil(std::chrono::steady_clock::time_point deadline) {
     auto wait = std::chrono::duration_cast<std::chrono::nanoseconds>(left);
     // Processes without a descriptor are looked at every few milliseconds.
     if (polls_by_hand) wait = std::min(wait, std::chrono::nanoseconds(5000000));
-    const timespec timeout{
-        static_cast<time_t>(wait.count() / 1000000000),
-        static_cast<long>(wait.count() % 1000000000)};
+    const timespec timeout{static_cast<time_t>(wait.count() / 1000000000),
+                           static_cast<long>(wait.count() % 1000000000)};
     const int n = ppoll(fds.data(), fds.size(), &timeout, nullptr);
     if (n < 0 && errno == EINTR) continue;
     bool changed = false;

@@ -32,21 +32,41 @@ std::optional<std::string> ReadLine(int fd) {
   }
 }
 
-std::string Indent(const std::string& text) {
-  std::string out = "  ";
-  for (char c : text) {
-    out.push_back(c);
-    if (c == '\n') out += "  ";
+// |text| indented by two spaces and wrapped at word boundaries, keeping its
+// own line breaks.
+std::string Wrap(const std::string& text) {
+  constexpr std::size_t kWidth = 76;
+  std::string out;
+  std::size_t start = 0;
+  while (start <= text.size()) {
+    std::size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    std::string line = "  ";
+    std::size_t word = start;
+    while (word < end) {
+      std::size_t space = text.find(' ', word);
+      if (space == std::string::npos || space > end) space = end;
+      const std::string next = text.substr(word, space - word);
+      if (line.size() > 2 && line.size() + 1 + next.size() > kWidth) {
+        out += line + "\n";
+        line = "  ";
+      }
+      if (line.size() > 2) line += ' ';
+      line += next;
+      word = space + 1;
+    }
+    out += line + "\n";
+    start = end + 1;
   }
   return out;
 }
 
 void Draw(int tty, const TerminalDialog& dialog) {
-  std::string screen = "\n\033[1m" + dialog.title + "\033[0m\n\n" +
-                       Indent(dialog.text) + "\n\n";
+  std::string screen =
+      "\n\033[1m" + dialog.title + "\033[0m\n\n" + Wrap(dialog.text) + "\n";
   if (dialog.has_checkbox) {
-    screen += std::string("  [") + (dialog.checkbox_ticked ? "x" : " ") +
-              "] " + dialog.checkbox_title + "\n\n";
+    screen += std::string("  [") + (dialog.checkbox_ticked ? "x" : " ") + "] " +
+              dialog.checkbox_title + "\n\n";
   }
   for (std::size_t i = 0; i < dialog.buttons.size(); ++i)
     screen += "  " + std::to_string(i + 1) + ") " + dialog.buttons[i] + "\n";
@@ -72,9 +92,8 @@ long RunTerminalDialog(int tty, TerminalDialog* dialog) {
     }
     const std::size_t first = line->find_first_not_of(" \t\r");
     const std::size_t last = line->find_last_not_of(" \t\r");
-    const std::string choice = first == std::string::npos
-                                   ? ""
-                                   : line->substr(first, last - first + 1);
+    const std::string choice =
+        first == std::string::npos ? "" : line->substr(first, last - first + 1);
     if (choice == "0" && dialog->has_checkbox) {
       dialog->checkbox_ticked = !dialog->checkbox_ticked;
       Write(tty, std::string("  [") + (dialog->checkbox_ticked ? "x" : " ") +

@@ -1,0 +1,141 @@
+#include "guards/check_target.h"
+
+#include <gtest/gtest.h>
+#include <plist/plist.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <functional>
+
+#include "sim_mac.h"
+
+namespace {
+
+using testing_sim::InfoPlist;
+using testing_sim::SimMac;
+
+constexpr char kApp[] = "/Applications/Tesvar.app";
+
+std::string BinaryInfoPlist(const std::string& identifier) {
+  plist_t dict = plist_new_dict();
+  plist_dict_set_item(dict, "CFBundleIdentifier",
+                      plist_new_string(identifier.c_str()));
+  char* bytes = nullptr;
+  uint32_t length = 0;
+  plist_to_bin(dict, &bytes, &length);
+  std::string out(bytes, length);
+  free(bytes);
+  plist_free(dict);
+  return out;
+}
+
+struct Case {
+  const char* name;
+  std::function<void(const SimMac&)> setup;
+  bool passes;
+};
+
+TEST(CheckTarget, PassesOnlyNothingOrTheGenuineBundleReachedWithoutLinks) {
+  const Case cases[] = {
+      {"nothing installed", [](const SimMac&) {}, true},
+      {"genuine, XML", [](const SimMac& m) { m.InstallTesvar(); }, true},
+      {"genuine, binary",
+       [](const SimMac& m) {
+         m.InstallBundle(kApp, BinaryInfoPlist("com.dorvane.tesvar"));
+       },
+       true},
+      {"link at the install path to a genuine bundle",
+       [](const SimMac& m) {
+         m.InstallTesvar("/Users/tester/Tesvar.app");
+         m.Link(m.Host("/Users/tester/Tesvar.app"), kApp);
+       },
+       false},
+      {"relative link at the install path",
+       [](const SimMac& m) {
+         m.InstallTesvar("/Applications/Real Tesvar.app");
+         m.Link("Real Tesvar.app", kApp);
+       },
+       false},
+      {"linked folder above the app",
+       [](const SimMac& m) {
+         m.InstallTesvar("/Volumes/Apps/Tesvar.app");
+         std::filesystem::remove_all(m.Host("/Applications"));
+         m.Link(m.Host("/Volumes/Apps"), "/Applications");
+       },
+       false},
+      {"different identifier",
+       [](const SimMac& m) { m.InstallTesvar(kApp, "com.example.other"); },
+       false},
+      {"identifier in other case",
+       [](const SimMac& m) { m.InstallTesvar(kApp, "com.dorvane.Tesvar"); },
+       false},
+      {"identifier with a suffix",
+       [](const SimMac& m) {
+         m.InstallTesvar(kApp, "com.dorvane.tesvar.uninstaller");
+       },
+       false},
+      {"no identifier",
+       [](const SimMac& m) {
+         m.InstallBundle(kApp, "<plist version=\"1.0\"><dict/></plist>");
+       },
+       false},
+      {"garbage Info.plist",
+       [](const SimMac& m) { m.InstallBundle(kApp, "\x89garbage\x00\x01"); },
+       false},
+      {"folder without Info.plist",
+       [](const SimMac& m) { m.MakeDirectory(kApp); }, false},
+      {"plain file", [](const SimMac& m) { m.WriteFile(kApp, "x"); }, false},
+      {"Info.plist is a FIFO",
+       [](const SimMac& m) {
+         m.MakeDirectory(std::string(kApp) + "/Contents");
+         mkfifo(m.Host(std::string(kApp) + "/Contents/Info.plist").c_str(),
+                0644);
+       },
+       false},
+      {"both tests fail",
+       [](const SimMac& m) {
+         m.InstallTesvar("/Users/tester/Other.app", "com.example.other");
+         m.Link(m.Host("/Users/tester/Other.app"), kApp);
+       },
+       false},
+      // Nothing exists behind these, as on macOS.
+      {"dangling link", [](const SimMac& m) { m.Link("nowhere", kApp); }, true},
+      {"link loop",
+       [](const SimMac& m) {
+         m.Link("Loop.app", kApp);
+         m.Link("Tesvar.app", "/Applications/Loop.app");
+       },
+       true},
+  };
+  for (const Case& c : cases) {
+    SimMac mac;
+    c.setup(mac);
+    mac.SetAnswers({R"({"press": "Done"})"});
+    mac.UseInThisProcess();
+    EXPECT_EQ(CheckTarget(), c.passes) << c.name;
+    const std::vector<testing_sim::Json> events = mac.Events();
+    if (c.passes) {
+      EXPECT_TRUE(events.empty()) << c.name;
+      continue;
+    }
+    // One refusal, whatever the cause.
+    ASSERT_EQ(events.size(), 1u) << c.name;
+    EXPECT_EQ(events[0]["title"], "Installation could not be verified");
+    EXPECT_EQ(events[0]["text"],
+              std::string("The app at /Applications/Tesvar.app is not the "
+                          "expected Tesvar installation. Nothing was removed "
+                          "or reset. Contact ") +
+                  TESVAR_SUPPORT_EMAIL + ".");
+    EXPECT_EQ(events[0]["buttons"], std::vector<std::string>{"Done"});
+  }
+}
+
+TEST(CheckTarget, RefusesHoweverTheDialogCloses) {
+  SimMac mac;
+  mac.InstallTesvar(kApp, "com.example.other");
+  mac.SetAnswers({R"({"result": -1000})"});
+  mac.UseInThisProcess();
+  EXPECT_FALSE(CheckTarget());
+}
+
+}  // namespace

@@ -1,0 +1,161 @@
+#include "guards/quit_installed_app.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <chrono>
+#include <fstream>
+#include <thread>
+
+#include "sim_mac.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using testing_sim::SimMac;
+
+constexpr char kApp[] = "/Applications/Tesvar.app";
+constexpr char kCopy[] = "/Users/tester/Downloads/Tesvar.app";
+
+double SecondsSince(Clock::time_point start) {
+  return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+class QuitInstalledAppTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    mac_.InstallTesvar(kApp);
+    mac_.SetAnswers({R"({"press": "Done"})"});
+    mac_.UseInThisProcess();  // Stand-ins started later log to this root.
+  }
+
+  // The pids that were asked to quit, in order.
+  std::vector<pid_t> Requested() const {
+    std::vector<pid_t> pids;
+    for (const auto& event : mac_.Events())
+      if (event["event"] == "app-terminate") pids.push_back(event["pid"]);
+    return pids;
+  }
+  std::vector<std::string> Dialogs() const {
+    std::vector<std::string> titles;
+    for (const auto& event : mac_.Events())
+      if (event["event"] == "alert") titles.push_back(event["title"]);
+    return titles;
+  }
+  // What the stand-ins logged: "term PID" and "exit PID" lines, in order.
+  std::vector<std::string> AppLog() const {
+    std::vector<std::string> lines;
+    std::ifstream in(mac_.Host("/app.log"));
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+  }
+
+  SimMac mac_;
+};
+
+TEST_F(QuitInstalledAppTest, NothingRunningPassesAtOnce) {
+  const auto start = Clock::now();
+  EXPECT_TRUE(QuitInstalledApp());
+  EXPECT_LT(SecondsSince(start), 0.1);
+  EXPECT_TRUE(mac_.Events().empty());
+}
+
+TEST_F(QuitInstalledAppTest, LeavesCopiesElsewhereAlone) {
+  mac_.InstallTesvar(kCopy);
+  const pid_t copy = mac_.StartApp(kCopy);
+  EXPECT_TRUE(QuitInstalledApp());
+  EXPECT_TRUE(Requested().empty());
+  EXPECT_TRUE(SimMac::IsAlive(copy));
+}
+
+TEST_F(QuitInstalledAppTest, QuitsAnInstanceStartedThroughALink) {
+  mac_.Link(mac_.Host(kApp), "/Users/tester/Shortcut.app");
+  const pid_t app = mac_.StartApp("/Users/tester/Shortcut.app");
+  EXPECT_TRUE(QuitInstalledApp());
+  EXPECT_EQ(Requested(), std::vector<pid_t>{app});
+  EXPECT_FALSE(SimMac::IsAlive(app));
+  const auto request = mac_.Events().front();
+  EXPECT_EQ(request["path"], kApp);
+}
+
+TEST_F(QuitInstalledAppTest, WaitEndsSoonAfterASlowInstanceCloses) {
+  const pid_t app = mac_.StartApp(kApp, "slow=2");
+  const auto start = Clock::now();
+  EXPECT_TRUE(QuitInstalledApp());
+  const double took = SecondsSince(start);
+  EXPECT_GE(took, 2.0);
+  EXPECT_LT(took, 2.0 + 0.08);  // Not a whole slice beyond the exit.
+  EXPECT_TRUE(Dialogs().empty());
+  EXPECT_FALSE(SimMac::IsAlive(app));
+}
+
+TEST_F(QuitInstalledAppTest, RefusingInstanceIsLeftRunningAfterItsDeadline) {
+  const pid_t app = mac_.StartApp(kApp, "ignore");
+  const auto start = Clock::now();
+  EXPECT_FALSE(QuitInstalledApp());
+  const double took = SecondsSince(start);
+  EXPECT_GE(took, kQuitTimeout);
+  EXPECT_LT(took, kQuitTimeout + 0.3);
+  EXPECT_EQ(Requested(), std::vector<pid_t>{app});  // One request, no more.
+  EXPECT_EQ(Dialogs(), std::vector<std::string>{"Quit Tesvar first"});
+  const auto dialog = mac_.Events().back();
+  EXPECT_EQ(dialog["text"],
+            "Tesvar did not finish closing. Save any text in its Converter, "
+            "quit Tesvar, then run this helper again. No force quit was "
+            "performed.");
+  EXPECT_TRUE(SimMac::IsAlive(app));
+}
+
+TEST_F(QuitInstalledAppTest, InstancesCloseOneAtATimeInStartOrder) {
+  const pid_t first = mac_.StartApp(kApp, "slow=0.3");
+  mac_.InstallTesvar(kCopy);
+  const pid_t copy = mac_.StartApp(kCopy);  // Between the two: untouched.
+  const pid_t second = mac_.StartApp(kApp, "slow=0.3");
+  EXPECT_TRUE(QuitInstalledApp());
+  EXPECT_EQ(Requested(), (std::vector<pid_t>{first, second}));
+  // The second is asked only once the first has gone.
+  EXPECT_EQ(
+      AppLog(),
+      (std::vector<std::string>{
+          "term " + std::to_string(first), "exit " + std::to_string(first),
+          "term " + std::to_string(second), "exit " + std::to_string(second)}));
+  EXPECT_TRUE(SimMac::IsAlive(copy));
+}
+
+TEST_F(QuitInstalledAppTest, StopsAtTheFirstInstanceThatStaysOpen) {
+  const pid_t stubborn = mac_.StartApp(kApp, "ignore");
+  const pid_t later = mac_.StartApp(kApp);
+  EXPECT_FALSE(QuitInstalledApp());
+  EXPECT_EQ(Requested(), std::vector<pid_t>{stubborn});
+  EXPECT_TRUE(SimMac::IsAlive(later));  // Never asked.
+  EXPECT_EQ(Dialogs(), std::vector<std::string>{"Quit Tesvar first"});
+}
+
+TEST_F(QuitInstalledAppTest, SecondInstanceStayingOpenFailsAfterItsOwnWait) {
+  const pid_t first = mac_.StartApp(kApp);
+  const pid_t stubborn = mac_.StartApp(kApp, "ignore");
+  const auto start = Clock::now();
+  EXPECT_FALSE(QuitInstalledApp());
+  EXPECT_GE(SecondsSince(start), kQuitTimeout);
+  EXPECT_EQ(Requested(), (std::vector<pid_t>{first, stubborn}));
+  EXPECT_FALSE(SimMac::IsAlive(first));
+  EXPECT_EQ(Dialogs(), std::vector<std::string>{"Quit Tesvar first"});
+}
+
+TEST_F(QuitInstalledAppTest, InstanceGoneBeforeItsTurnCostsNothing) {
+  const pid_t first = mac_.StartApp(kApp, "slow=0.5");
+  const pid_t second = mac_.StartApp(kApp);
+  // The user quits the second while the tool waits for the first.
+  std::thread user([second] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    kill(second, SIGKILL);
+  });
+  const auto start = Clock::now();
+  EXPECT_TRUE(QuitInstalledApp());
+  user.join();
+  EXPECT_LT(SecondsSince(start), 0.5 + 0.08);
+  EXPECT_TRUE(Dialogs().empty());
+  EXPECT_FALSE(SimMac::IsAlive(first));
+}
+
+}  // namespace

@@ -1,0 +1,143 @@
+#include "permissions/reset_permissions.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <fstream>
+#include <thread>
+
+#include "sim_mac.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using testing_sim::SimMac;
+
+double SecondsSince(Clock::time_point start) {
+  return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+const char kAccessibility[] = "reset Accessibility com.dorvane.tesvar";
+const char kListenEvent[] = "reset ListenEvent com.dorvane.tesvar";
+
+// A reset tool that behaves per service: $2 is the service name.
+std::string PerService(const std::string& accessibility,
+                       const std::string& listen_event) {
+  return "case \"$2\" in\n  Accessibility) " + accessibility +
+         " ;;\n  ListenEvent) " + listen_event + " ;;\nesac";
+}
+
+TEST(ResetPermissions, JudgesEachRunByItsExitStatus) {
+  struct Case {
+    const char* name;
+    std::string tool;
+    UnconfirmedList unconfirmed;
+  } cases[] = {
+      {"both confirmed", "exit 0", {}},
+      {"first fails", PerService("exit 1", "exit 0"), {"Accessibility"}},
+      {"second fails", PerService("exit 0", "exit 2"), {"ListenEvent"}},
+      {"both fail", "exit 1", {"Accessibility", "ListenEvent"}},
+      {"killed by a signal",
+       PerService("kill -KILL $$", "exit 0"),
+       {"Accessibility"}},
+      {"noisy but confirmed", "echo out; echo err >&2; exit 0", {}},
+  };
+  for (const Case& c : cases) {
+    SimMac mac;
+    mac.WriteResetTool(c.tool);
+    mac.UseInThisProcess();
+    EXPECT_EQ(ResetPermissions(), c.unconfirmed) << c.name;
+    EXPECT_EQ(mac.ResetToolCalls(),
+              (std::vector<std::string>{kAccessibility, kListenEvent}))
+        << c.name;
+  }
+}
+
+TEST(ResetPermissions, ToolThatCannotStartLeavesBothUnconfirmedAtOnce) {
+  for (const char* setup : {"missing", "not executable", "no interpreter"}) {
+    SimMac mac;
+    if (std::string(setup) == "not executable") {
+      mac.WriteFile("/usr/bin/tccutil", "#!/bin/sh\nexit 0\n", 0644);
+    } else if (std::string(setup) == "no interpreter") {
+      mac.WriteFile("/usr/bin/tccutil", "exit 0\n", 0755);
+    }
+    mac.UseInThisProcess();
+    const auto start = Clock::now();
+    EXPECT_EQ(ResetPermissions(),
+              (UnconfirmedList{"Accessibility", "ListenEvent"}))
+        << setup;
+    EXPECT_LT(SecondsSince(start), 0.1) << setup;
+    const std::vector<testing_sim::Json> events = mac.Events();
+    ASSERT_EQ(events.size(), 2u) << setup;
+    for (const testing_sim::Json& launch : events) {
+      EXPECT_EQ(launch["event"], "launch");
+      EXPECT_EQ(launch["path"], "/usr/bin/tccutil");
+      EXPECT_EQ(launch["started"], false);
+    }
+  }
+}
+
+TEST(ResetPermissions, QuickRunsCostMillisecondsAndOutputGoesNowhere) {
+  SimMac mac;
+  mac.WriteResetTool("echo to-standard-output; echo to-standard-error >&2");
+  mac.UseInThisProcess();
+  testing::internal::CaptureStdout();
+  testing::internal::CaptureStderr();
+  const auto start = Clock::now();
+  EXPECT_EQ(ResetPermissions(), UnconfirmedList{});
+  const double took = SecondsSince(start);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  // Waiting to the end of each slice would cost at least 0.2 s.
+  EXPECT_LT(took, 0.15);
+  const std::vector<testing_sim::Json> events = mac.Events();
+  ASSERT_EQ(events.size(), 2u);
+  EXPECT_EQ(events[0]["args"],
+            (std::vector<std::string>{"reset", "Accessibility",
+                                      "com.dorvane.tesvar"}));
+  EXPECT_EQ(
+      events[1]["args"],
+      (std::vector<std::string>{"reset", "ListenEvent", "com.dorvane.tesvar"}));
+}
+
+TEST(ResetPermissions, HangingRunIsAbandonedAfterItsDeadline) {
+  SimMac mac;
+  // The first run hangs and shrugs off the termination request.
+  mac.WriteResetTool(PerService(
+      "trap '' TERM; echo $$ > '" + mac.root() + "/hung.pid'; exec sleep 25",
+      "exit 0"));
+  mac.UseInThisProcess();
+  const auto start = Clock::now();
+  EXPECT_EQ(ResetPermissions(), UnconfirmedList{"Accessibility"});
+  const double took = SecondsSince(start);
+  EXPECT_GE(took, kResetTimeout);
+  EXPECT_LT(took, kResetTimeout + 0.5);
+
+  const std::vector<testing_sim::Json> events = mac.Events();
+  std::vector<std::string> kinds;
+  for (const auto& event : events) kinds.push_back(event["event"]);
+  EXPECT_EQ(kinds,
+            (std::vector<std::string>{"launch", "task-terminate", "launch"}));
+  EXPECT_EQ(events[1]["path"], "/usr/bin/tccutil");
+  // The hung run was asked once and is still going: no forced kill.
+  pid_t hung = 0;
+  std::ifstream(mac.Host("/hung.pid")) >> hung;
+  ASSERT_GT(hung, 0);
+  EXPECT_EQ(kill(hung, 0), 0);
+  kill(hung, SIGKILL);
+}
+
+TEST(ResetPermissions, WholeStepIsBoundedWhenBothRunsHang) {
+  SimMac mac;
+  mac.WriteResetTool("exec sleep 40");
+  mac.UseInThisProcess();
+  const auto start = Clock::now();
+  EXPECT_EQ(ResetPermissions(),
+            (UnconfirmedList{"Accessibility", "ListenEvent"}));
+  const double took = SecondsSince(start);
+  EXPECT_GE(took, 2 * kResetTimeout);
+  EXPECT_LT(took, 2 * kResetTimeout + 0.7);
+}
+
+}  // namespace

@@ -1,0 +1,181 @@
+// The built bundles started as a user or a script would start them.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "sim_mac.h"
+
+namespace {
+
+using testing_sim::ExecutableOf;
+using testing_sim::InfoPlist;
+using testing_sim::Json;
+using testing_sim::RepairBundle;
+using testing_sim::SimMac;
+using testing_sim::ToolRun;
+using testing_sim::UninstallerBundle;
+namespace fs = std::filesystem;
+
+const Json kPlan = {
+    {"bundle_id", "com.dorvane.tesvar"},
+    {"app_path", "/Applications/Tesvar.app"},
+    {"services", {"Accessibility", "ListenEvent"}},
+    {"preserves_account_data", true},
+    {"requires_user_confirmation", true},
+    {"grants_permissions", false},
+};
+
+const char kMenu[] = "Tesvar maintenance";
+const char kRepairConfirmation[] = "Repair Tesvar keyboard access?";
+const char kUninstallConfirmation[] = "Uninstall Tesvar?";
+
+// A copy of the tool's executable at |path|, made executable.
+void CopyTool(const std::string& path) {
+  fs::create_directories(fs::path(path).parent_path());
+  fs::copy_file(ExecutableOf(RepairBundle()), path,
+                fs::copy_options::overwrite_existing);
+}
+
+TEST(Entry, PlanIsTheSameOneLineReportFromEveryBuildAndTouchesNothing) {
+  SimMac mac;
+  const std::string loose = mac.root() + "/loose-tool";
+  CopyTool(loose);
+  const std::vector<std::vector<std::string>> arg_lists = {
+      {"--plan"}, {"-x", "--plan"}, {"--plan", "--plan"}, {"a", "--plan", "b"}};
+  for (bool installed : {false, true}) {
+    if (installed) mac.InstallTesvar();
+    for (const std::string& tool : {ExecutableOf(RepairBundle()),
+                                    ExecutableOf(UninstallerBundle()), loose}) {
+      for (const auto& args : arg_lists) {
+        mac.SetAnswers({R"({"press": "Cancel"})"});
+        const ToolRun run = mac.Run(tool, args);
+        EXPECT_EQ(run.status, 0);
+        ASSERT_FALSE(run.out.empty()) << tool;
+        EXPECT_EQ(run.out.find('\n'), run.out.size() - 1) << run.out;
+        EXPECT_EQ(Json::parse(run.out), kPlan);
+        EXPECT_EQ(run.err, "");
+        EXPECT_TRUE(run.events.empty()) << tool;  // No dialog, no activation.
+        EXPECT_FALSE(mac.Exists("/events"));
+      }
+    }
+  }
+}
+
+TEST(Entry, ArgumentsThatAreNotExactlyPlanAreIgnored) {
+  SimMac mac;
+  for (const char* arg :
+       {"--plan=1", "--Plan", "-plan", "--planx", "", "--help"}) {
+    const ToolRun run = mac.Run(ExecutableOf(RepairBundle()), {arg});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out, "") << arg;
+    EXPECT_EQ(run.Kinds(), (std::vector<std::string>{"activate", "alert"}))
+        << arg;
+    EXPECT_EQ(run.AlertTitles(), std::vector<std::string>{kRepairConfirmation});
+  }
+}
+
+TEST(Entry, OwnIdentifierChoosesTheVariant) {
+  SimMac mac;
+  struct Case {
+    const char* name;
+    std::string info_plist;  // Empty: none.
+    const char* first_dialog;
+  } cases[] = {
+      {"uninstaller", InfoPlist("com.dorvane.tesvar.uninstaller"), kMenu},
+      {"any uninstaller", InfoPlist("x.uninstaller"), kMenu},
+      {"repair", InfoPlist("com.dorvane.tesvar.permissionrepair"),
+       kRepairConfirmation},
+      {"suffix in other case", InfoPlist("com.dorvane.tesvar.Uninstaller"),
+       kRepairConfirmation},
+      {"not at the end", InfoPlist("com.dorvane.tesvar.uninstaller.beta"),
+       kRepairConfirmation},
+      {"no identifier", "<plist version=\"1.0\"><dict/></plist>",
+       kRepairConfirmation},
+      {"junk Info.plist", "bplist00junk", kRepairConfirmation},
+      {"no Info.plist", "", kRepairConfirmation},
+  };
+  for (const Case& c : cases) {
+    const std::string bundle = mac.root() + "/Bundles/" + c.name + ".app";
+    CopyTool(bundle + "/Contents/MacOS/tool");
+    if (!c.info_plist.empty())
+      mac.WriteFile(
+          "/Bundles/" + std::string(c.name) + ".app/Contents/Info.plist",
+          c.info_plist);
+    const ToolRun run = mac.Run(bundle + "/Contents/MacOS/tool");
+    EXPECT_EQ(run.AlertTitles(), std::vector<std::string>{c.first_dialog})
+        << c.name;
+  }
+
+  // Outside any bundle, and one folder too deep inside one: the repair path.
+  mac.WriteFile("/Bundles/deep.app/Contents/Info.plist",
+                InfoPlist("com.dorvane.tesvar.uninstaller"));
+  for (const std::string& path :
+       {mac.root() + "/tool",
+        mac.root() + "/Bundles/deep.app/Contents/MacOS/nested/tool"}) {
+    CopyTool(path);
+    EXPECT_EQ(mac.Run(path).AlertTitles(),
+              std::vector<std::string>{kRepairConfirmation})
+        << path;
+  }
+
+  // A link to the uninstaller's executable: its real place decides.
+  fs::create_symlink(ExecutableOf(UninstallerBundle()), mac.root() + "/link");
+  EXPECT_EQ(mac.Run(mac.root() + "/link").AlertTitles(),
+            std::vector<std::string>{kMenu});
+}
+
+TEST(Entry, MenuRunsTheChosenJobOnceOrNothing) {
+  SimMac mac;
+  struct Case {
+    std::string answer;
+    std::vector<std::string> dialogs;
+  } cases[] = {
+      {R"({"press": "Cancel"})", {kMenu}},
+      {R"({"result": -1000})", {kMenu}},
+      {"{garbage", {kMenu}},
+      {R"({"press": "Repair keyboard permissions"})",
+       {kMenu, kRepairConfirmation}},
+      {R"({"press": "Uninstall Tesvar"})", {kMenu, kUninstallConfirmation}},
+  };
+  for (const Case& c : cases) {
+    // The job's confirmation is cancelled; the menu must not come back.
+    mac.SetAnswers(
+        {c.answer, R"({"press": "Cancel"})", R"({"press": "Cancel"})"});
+    const ToolRun run = mac.RunUninstaller();
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.AlertTitles(), c.dialogs) << c.answer;
+    ASSERT_FALSE(run.events.empty());
+    EXPECT_EQ(run.events.front()["event"], "activate");
+    const Json menu = run.Of("alert").front();
+    EXPECT_EQ(menu["buttons"],
+              (std::vector<std::string>{"Cancel", "Repair keyboard permissions",
+                                        "Uninstall Tesvar"}));
+    EXPECT_EQ(menu["text"],
+              "Choose permission repair if Tesvar remains installed but "
+              "keyboard access is stuck. Choose uninstall to remove the "
+              "installed app.");
+  }
+}
+
+TEST(Entry, DialogsWithoutAnswersOrTerminalCloseAtOnce) {
+  SimMac mac;
+  mac.SetAnswers({});
+  const ToolRun run = mac.RunUninstaller();
+  ASSERT_EQ(run.Of("alert").size(), 1u);
+  EXPECT_EQ(run.Of("alert")[0]["result"], -1001);
+  EXPECT_EQ(run.Of("alert")[0]["error"], "no answer is left for this dialog");
+
+  // An answers file that cannot be read refuses every dialog the same way.
+  fs::remove(mac.AnswersPath());
+  fs::create_directory(mac.AnswersPath());
+  const ToolRun unreadable = mac.RunUninstaller();
+  ASSERT_EQ(unreadable.Of("alert").size(), 1u);
+  EXPECT_EQ(unreadable.Of("alert")[0]["result"], -1001);
+  EXPECT_EQ(unreadable.Of("alert")[0]["error"],
+            "the answers file cannot be read");
+  EXPECT_EQ(unreadable.status, 0);
+}
+
+}  // namespace

@@ -1,0 +1,211 @@
+// The permission repair job, driven through the built repair bundle.
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <fstream>
+#include <thread>
+
+#include "sim_mac.h"
+
+namespace {
+
+using testing_sim::Json;
+using testing_sim::SimMac;
+using testing_sim::ToolRun;
+
+const char kConfirm[] = R"({"press": "Reset Tesvar permissions"})";
+const char kOpenAccessibility[] = R"({"press": "Open Tesvar & Accessibility"})";
+const char kOpenInputMonitoring[] = R"({"press": "Open Input Monitoring"})";
+const char kDone[] = R"({"press": "Done"})";
+
+const char kConfirmation[] = "Repair Tesvar keyboard access?";
+const char kReset[] = "Old Tesvar approvals were reset";
+const char kAnotherStep[] = "Permission repair needs another step";
+const char kAccessibilityLink[] =
+    "x-apple.systempreferences:com.apple.preference.security?"
+    "Privacy_Accessibility";
+const char kInputMonitoringLink[] =
+    "x-apple.systempreferences:com.apple.preference.security?"
+    "Privacy_ListenEvent";
+
+// The kinds of events after the activation, with open-url shown as its link.
+std::vector<std::string> Story(const ToolRun& run) {
+  std::vector<std::string> story;
+  for (const Json& event : run.events) {
+    const std::string kind = event["event"];
+    if (kind == "activate") continue;
+    if (kind == "alert") {
+      story.push_back("alert " + event["title"].get<std::string>());
+    } else if (kind == "open-url") {
+      story.push_back("open-url " + event["url"].get<std::string>());
+    } else {
+      story.push_back(kind);
+    }
+  }
+  return story;
+}
+
+TEST(Repair, DeclinedConfirmationChangesNothing) {
+  for (const char* answer : {R"({"press": "Cancel"})", R"({"result": -1000})",
+                             R"({"result": 1002})", "not an answer"}) {
+    SimMac mac;
+    mac.InstallTesvar();
+    mac.WriteResetTool("exit 0");
+    const pid_t app = mac.StartApp("/Applications/Tesvar.app");
+    mac.SetAnswers({answer, kDone});
+    const ToolRun run = mac.RunRepair();
+    EXPECT_EQ(Story(run),
+              std::vector<std::string>{std::string("alert ") + kConfirmation})
+        << answer;
+    EXPECT_TRUE(mac.ResetToolCalls().empty());
+    EXPECT_TRUE(SimMac::IsAlive(app));
+    EXPECT_EQ(run.status, 0);
+  }
+}
+
+TEST(Repair, WholeJobQuitsResetsAndGuidesUntilDone) {
+  SimMac mac;
+  mac.InstallTesvar();
+  mac.WriteResetTool("exit 0");
+  const pid_t app = mac.StartApp("/Applications/Tesvar.app");
+  mac.SetAnswers({kConfirm, kOpenInputMonitoring, kOpenInputMonitoring,
+                  kOpenAccessibility, kDone, kDone});
+  const ToolRun run = mac.RunRepair();
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.out, "");
+  const std::string result = std::string("alert ") + kReset;
+  EXPECT_EQ(
+      Story(run),
+      (std::vector<std::string>{
+          std::string("alert ") + kConfirmation, "app-terminate", "launch",
+          "launch", result, std::string("open-url ") + kInputMonitoringLink,
+          result, std::string("open-url ") + kInputMonitoringLink, result,
+          "open-app", std::string("open-url ") + kAccessibilityLink, result}));
+  EXPECT_FALSE(SimMac::IsAlive(app));
+  EXPECT_EQ(mac.ResetToolCalls(),
+            (std::vector<std::string>{"reset Accessibility com.dorvane.tesvar",
+                                      "reset ListenEvent com.dorvane.tesvar"}));
+
+  const std::vector<Json> alerts = run.Of("alert");
+  EXPECT_EQ(alerts[0]["buttons"],
+            (std::vector<std::string>{"Cancel", "Reset Tesvar permissions"}));
+  for (std::size_t i = 1; i < alerts.size(); ++i) {
+    EXPECT_EQ(alerts[i]["text"], alerts[1]["text"]);
+    EXPECT_EQ(alerts[i]["buttons"],
+              (std::vector<std::string>{"Open Tesvar & Accessibility",
+                                        "Open Input Monitoring", "Done"}));
+  }
+  EXPECT_TRUE(alerts[1]["text"].get<std::string>().starts_with(
+      "1. Open the installed Tesvar app once.\n2. In Accessibility"));
+
+  // The open request really started the installed Tesvar.
+  const Json open = run.Of("open-app")[0];
+  EXPECT_EQ(open["path"], "/Applications/Tesvar.app");
+  EXPECT_EQ(open["started"], true);
+  // It runs detached: give it a moment to announce itself.
+  pid_t started = 0;
+  for (int i = 0; i < 500 && started == 0; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    std::ifstream(mac.Host("/launched.log")) >> started;
+  }
+  EXPECT_GT(started, 0);
+}
+
+TEST(Repair, UnconfirmedResetAsksForAnotherStep) {
+  for (const char* tool :
+       {"exit 1", "[ \"$2\" = ListenEvent ] && exit 3; exit 0"}) {
+    SimMac mac;
+    mac.InstallTesvar();
+    mac.WriteResetTool(tool);
+    mac.SetAnswers({kConfirm, kOpenInputMonitoring, R"({"result": -1000})"});
+    const ToolRun run = mac.RunRepair();
+    EXPECT_EQ(
+        run.AlertTitles(),
+        (std::vector<std::string>{kConfirmation, kAnotherStep, kAnotherStep}))
+        << tool;
+    EXPECT_TRUE(run.Of("alert")[1]["text"].get<std::string>().starts_with(
+        "macOS did not confirm every reset."));
+  }
+}
+
+TEST(Repair, NothingInstalledOpensOnlyThePane) {
+  SimMac mac;
+  mac.WriteResetTool("exit 0");
+  mac.SetAnswers({kConfirm, kOpenAccessibility, kDone});
+  const ToolRun run = mac.RunRepair();
+  EXPECT_EQ(Story(run), (std::vector<std::string>{
+                            std::string("alert ") + kConfirmation, "launch",
+                            "launch", std::string("alert ") + kReset,
+                            std::string("open-url ") + kAccessibilityLink,
+                            std::string("alert ") + kReset}));
+}
+
+TEST(Repair, AppInstalledWhileTheGuidanceIsUpOpensOnTheNextPress) {
+  SimMac mac;
+  mac.WriteResetTool("exit 0");
+  // Answers arrive one at a time through a FIFO, so that the app can be
+  // installed between two presses.
+  ASSERT_EQ(mkfifo(mac.AnswersPath().c_str(), 0600), 0);
+  std::thread user([&mac] {
+    const int fd = open(mac.AnswersPath().c_str(), O_WRONLY);
+    auto say = [fd](const std::string& line) {
+      const std::string text = line + "\n";
+      (void)!write(fd, text.data(), text.size());
+    };
+    auto events = [&mac] { return mac.ReadFile("/events"); };
+    say(kConfirm);
+    say(kOpenAccessibility);
+    const auto give_up =
+        std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (events().find("open-url") == std::string::npos &&
+           std::chrono::steady_clock::now() < give_up)
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    mac.InstallTesvar();
+    say(kOpenAccessibility);
+    say(kDone);
+    close(fd);
+  });
+  const ToolRun run = mac.RunRepair();
+  user.join();
+  EXPECT_EQ(Story(run), (std::vector<std::string>{
+                            std::string("alert ") + kConfirmation, "launch",
+                            "launch", std::string("alert ") + kReset,
+                            std::string("open-url ") + kAccessibilityLink,
+                            std::string("alert ") + kReset, "open-app",
+                            std::string("open-url ") + kAccessibilityLink,
+                            std::string("alert ") + kReset}));
+}
+
+TEST(Repair, DecliningGuardEndsTheJobWithItsOwnDialogOnly) {
+  {
+    SimMac mac;
+    mac.InstallTesvar("/Applications/Tesvar.app", "com.example.impostor");
+    mac.WriteResetTool("exit 0");
+    mac.SetAnswers({kConfirm, kDone, kDone});
+    const ToolRun run = mac.RunRepair();
+    EXPECT_EQ(run.AlertTitles(),
+              (std::vector<std::string>{kConfirmation,
+                                        "Installation could not be verified"}));
+    EXPECT_TRUE(run.Of("launch").empty());
+    EXPECT_TRUE(mac.ResetToolCalls().empty());
+  }
+  {
+    SimMac mac;
+    mac.InstallTesvar();
+    mac.WriteResetTool("exit 0");
+    const pid_t app = mac.StartApp("/Applications/Tesvar.app", "ignore");
+    mac.SetAnswers({kConfirm, kDone, kDone});
+    const ToolRun run = mac.RunRepair();
+    EXPECT_EQ(run.AlertTitles(),
+              (std::vector<std::string>{kConfirmation, "Quit Tesvar first"}));
+    EXPECT_TRUE(mac.ResetToolCalls().empty());
+    EXPECT_TRUE(SimMac::IsAlive(app));
+    EXPECT_GE(run.seconds, 10.0);
+  }
+}
+
+}  // namespace

@@ -1,0 +1,306 @@
+#include "sim_mac.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+#include "platform/sim_session.h"
+
+extern char** environ;
+
+namespace testing_sim {
+namespace fs = std::filesystem;
+
+std::string RepairBundle() {
+  return std::string(TESVAR_BUILD_DIR) + "/Tesvar Permission Repair.app";
+}
+
+std::string UninstallerBundle() {
+  return std::string(TESVAR_BUILD_DIR) + "/Tesvar Uninstaller.app";
+}
+
+std::string ExecutableOf(const std::string& bundle) {
+  return bundle + "/Contents/MacOS/" + TESVAR_EXECUTABLE_NAME;
+}
+
+std::vector<Json> ToolRun::Of(const std::string& kind) const {
+  std::vector<Json> found;
+  for (const Json& event : events)
+    if (event.value("event", "") == kind) found.push_back(event);
+  return found;
+}
+
+std::vector<std::string> ToolRun::AlertTitles() const {
+  std::vector<std::string> titles;
+  for (const Json& alert : Of("alert")) titles.push_back(alert["title"]);
+  return titles;
+}
+
+std::vector<std::string> ToolRun::Kinds() const {
+  std::vector<std::string> kinds;
+  for (const Json& event : events) kinds.push_back(event.value("event", ""));
+  return kinds;
+}
+
+std::string InfoPlist(const std::string& identifier) {
+  return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+         "<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" "
+         "\"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">\n"
+         "<plist version=\"1.0\">\n<dict>\n"
+         "\t<key>CFBundleIdentifier</key>\n\t<string>" +
+         identifier +
+         "</string>\n"
+         "\t<key>CFBundleExecutable</key>\n\t<string>Tesvar</string>\n"
+         "</dict>\n</plist>\n";
+}
+
+SimMac::SimMac() {
+  const char* tmp = getenv("TMPDIR");
+  std::string pattern =
+      std::string(tmp && *tmp ? tmp : "/tmp") + "/tesvar-sim-XXXXXX";
+  if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
+  root_ = fs::canonical(pattern).string();
+  MakeDirectory("/Applications");
+  MakeDirectory("/usr/bin");
+  MakeDirectory(kHome);
+}
+
+SimMac::~SimMac() {
+  for (pid_t pid : apps_) {
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+  }
+  // Stand-ins started by the tool log their ids; they are not our children.
+  std::ifstream launched(root_ + "/launched.log");
+  for (pid_t pid; launched >> pid;) kill(pid, SIGKILL);
+  std::error_code ignored;
+  fs::remove_all(root_, ignored);
+  if (in_process_) {
+    unsetenv("TESVAR_SIM_ROOT");
+    unsetenv("TESVAR_SIM_ANSWERS");
+    unsetenv("TESVAR_SIM_EVENTS");
+    setenv("HOME", saved_home_.c_str(), 1);
+    sim::ResetSessionForTesting();
+  }
+}
+
+std::string SimMac::Host(const std::string& mac_path) const {
+  return root_ + mac_path;
+}
+
+void SimMac::WriteFile(const std::string& mac_path, const std::string& contents,
+                       int mode) const {
+  fs::create_directories(fs::path(Host(mac_path)).parent_path());
+  std::ofstream(Host(mac_path), std::ios::binary | std::ios::trunc) << contents;
+  chmod(Host(mac_path).c_str(), static_cast<mode_t>(mode));
+}
+
+std::string SimMac::ReadFile(const std::string& mac_path) const {
+  std::ifstream in(Host(mac_path), std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)),
+                     std::istreambuf_iterator<char>());
+}
+
+bool SimMac::Exists(const std::string& mac_path) const {
+  struct stat st;
+  return lstat(Host(mac_path).c_str(), &st) == 0;
+}
+
+void SimMac::MakeDirectory(const std::string& mac_path) const {
+  fs::create_directories(Host(mac_path));
+}
+
+void SimMac::Link(const std::string& target,
+                  const std::string& mac_link) const {
+  fs::create_directories(fs::path(Host(mac_link)).parent_path());
+  fs::create_symlink(target, Host(mac_link));
+}
+
+void SimMac::InstallBundle(const std::string& mac_path,
+                           const std::string& info_plist) const {
+  WriteFile(mac_path + "/Contents/Info.plist", info_plist);
+  MakeDirectory(mac_path + "/Contents/MacOS");
+  fs::copy_file(TESVAR_STAND_IN, Host(mac_path + "/Contents/MacOS/Tesvar"),
+                fs::copy_options::overwrite_existing);
+}
+
+void SimMac::InstallTesvar(const std::string& mac_path,
+                           const std::string& identifier) const {
+  InstallBundle(mac_path, InfoPlist(identifier));
+}
+
+void SimMac::WriteResetTool(const std::string& body) const {
+  WriteFile(
+      "/usr/bin/tccutil",
+      "#!/bin/sh\necho \"$@\" >> '" + root_ + "/tccutil.calls'\n" + body + "\n",
+      0755);
+}
+
+std::vector<std::string> SimMac::ResetToolCalls() const {
+  std::vector<std::string> calls;
+  std::ifstream in(root_ + "/tccutil.calls");
+  for (std::string line; std::getline(in, line);) calls.push_back(line);
+  return calls;
+}
+
+pid_t SimMac::StartApp(const std::string& mac_bundle, const std::string& mode) {
+  int ready[2];
+  if (pipe2(ready, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
+  const std::string executable = Host(mac_bundle + "/Contents/MacOS/Tesvar");
+  const std::string fd = std::to_string(ready[1]);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  // The write end must survive the exec; dup2 onto itself clears CLOEXEC.
+  posix_spawn_file_actions_adddup2(&actions, ready[1], ready[1]);
+  const char* argv[] = {executable.c_str(), mode.c_str(), fd.c_str(), nullptr};
+  pid_t pid;
+  const int failed = posix_spawn(&pid, executable.c_str(), &actions, nullptr,
+                                 const_cast<char**>(argv), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  close(ready[1]);
+  if (failed) {
+    close(ready[0]);
+    throw std::runtime_error("cannot start the stand-in app");
+  }
+  char byte;
+  while (read(ready[0], &byte, 1) < 0 && errno == EINTR) {
+  }
+  close(ready[0]);
+  apps_.push_back(pid);
+  return pid;
+}
+
+bool SimMac::IsAlive(pid_t pid) {
+  int status;
+  const pid_t done = waitpid(pid, &status, WNOHANG);
+  if (done == pid) return false;
+  if (done == 0) return true;
+  return kill(pid, 0) == 0;  // Not our child.
+}
+
+void SimMac::SetAnswers(const std::vector<std::string>& lines) const {
+  std::ofstream out(AnswersPath(), std::ios::trunc);
+  for (const std::string& line : lines) out << line << "\n";
+}
+
+namespace {
+
+std::vector<Json> ReadEvents(const std::string& path) {
+  std::vector<Json> events;
+  std::ifstream in(path);
+  for (std::string line; std::getline(in, line);)
+    events.push_back(Json::parse(line));
+  return events;
+}
+
+// Reads both pipes to their end without letting either fill up.
+void Drain(int out, int err, std::string* out_text, std::string* err_text) {
+  pollfd fds[2] = {{out, POLLIN, 0}, {err, POLLIN, 0}};
+  std::string* texts[2] = {out_text, err_text};
+  int open = 2;
+  while (open > 0) {
+    if (poll(fds, 2, -1) < 0) {
+      if (errno == EINTR) continue;
+      return;
+    }
+    for (int i = 0; i < 2; ++i) {
+      if (fds[i].fd < 0 || fds[i].revents == 0) continue;
+      char buffer[4096];
+      const ssize_t n = read(fds[i].fd, buffer, sizeof buffer);
+      if (n > 0) {
+        texts[i]->append(buffer, static_cast<std::size_t>(n));
+      } else if (n == 0 || errno != EINTR) {
+        fds[i].fd = -1;
+        --open;
+      }
+    }
+  }
+}
+
+}  // namespace
+
+ToolRun SimMac::Run(const std::string& executable,
+                    const std::vector<std::string>& args) const {
+  unlink(EventsPath().c_str());
+  std::vector<std::string> env_strings;
+  for (char** e = environ; *e; ++e) {
+    const std::string entry = *e;
+    if (entry.rfind("TESVAR_SIM_", 0) == 0 || entry.rfind("HOME=", 0) == 0)
+      continue;
+    env_strings.push_back(entry);
+  }
+  env_strings.push_back("TESVAR_SIM_ROOT=" + root_);
+  env_strings.push_back("TESVAR_SIM_ANSWERS=" + AnswersPath());
+  env_strings.push_back("TESVAR_SIM_EVENTS=" + EventsPath());
+  env_strings.push_back(std::string("HOME=") + kHome);
+  std::vector<char*> env;
+  for (std::string& entry : env_strings) env.push_back(entry.data());
+  env.push_back(nullptr);
+
+  std::vector<std::string> arg_strings = {executable};
+  arg_strings.insert(arg_strings.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (std::string& arg : arg_strings) argv.push_back(arg.data());
+  argv.push_back(nullptr);
+
+  int out[2], err[2];
+  if (pipe2(out, O_CLOEXEC) != 0 || pipe2(err, O_CLOEXEC) != 0)
+    throw std::runtime_error("pipe failed");
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+  posix_spawn_file_actions_adddup2(&actions, err[1], 2);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+
+  ToolRun run;
+  const auto start = std::chrono::steady_clock::now();
+  pid_t pid;
+  const int failed = posix_spawn(&pid, executable.c_str(), &actions, nullptr,
+                                 argv.data(), env.data());
+  posix_spawn_file_actions_destroy(&actions);
+  close(out[1]);
+  close(err[1]);
+  if (failed) throw std::runtime_error("cannot start " + executable);
+  Drain(out[0], err[0], &run.out, &run.err);
+  close(out[0]);
+  close(err[0]);
+  int status;
+  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  run.seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start)
+          .count();
+  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  run.events = ReadEvents(EventsPath());
+  return run;
+}
+
+void SimMac::UseInThisProcess() const {
+  if (!in_process_) {
+    const char* home = getenv("HOME");
+    saved_home_ = home ? home : "";
+    in_process_ = true;
+  }
+  unlink(EventsPath().c_str());
+  setenv("TESVAR_SIM_ROOT", root_.c_str(), 1);
+  setenv("TESVAR_SIM_ANSWERS", AnswersPath().c_str(), 1);
+  setenv("TESVAR_SIM_EVENTS", EventsPath().c_str(), 1);
+  setenv("HOME", kHome, 1);
+  sim::ResetSessionForTesting();
+}
+
+std::vector<Json> SimMac::Events() const { return ReadEvents(EventsPath()); }
+
+}  // namespace testing_sim

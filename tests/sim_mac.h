@@ -1,0 +1,113 @@
+// A throwaway simulated Mac for tests: a temporary folder standing for "/",
+// with helpers to install bundles, stand-in programs and scripted answers, to
+// run the built tool against it and to read what it did.
+#ifndef TESVAR_TESTS_SIM_MAC_H_
+#define TESVAR_TESTS_SIM_MAC_H_
+
+#include <sys/types.h>
+
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+namespace testing_sim {
+
+using Json = nlohmann::json;
+
+inline constexpr char kHome[] = "/Users/tester";
+inline constexpr char kBin[] = "/Users/tester/.Trash";
+
+// Where the build left the two bundles and the stand-in app.
+std::string RepairBundle();
+std::string UninstallerBundle();
+std::string ExecutableOf(const std::string& bundle);
+
+struct ToolRun {
+  int status = -1;
+  std::string out;  // Standard output.
+  std::string err;  // Standard error.
+  std::vector<Json> events;
+  double seconds = 0;
+
+  // The events of one kind, in order.
+  std::vector<Json> Of(const std::string& kind) const;
+  // The titles of the dialogs shown, in order.
+  std::vector<std::string> AlertTitles() const;
+  // The kinds of all events, in order.
+  std::vector<std::string> Kinds() const;
+};
+
+class SimMac {
+ public:
+  SimMac();
+  ~SimMac();
+  SimMac(const SimMac&) = delete;
+  SimMac& operator=(const SimMac&) = delete;
+
+  const std::string& root() const { return root_; }
+  // The host path of a Mac path.
+  std::string Host(const std::string& mac_path) const;
+
+  void WriteFile(const std::string& mac_path, const std::string& contents,
+                 int mode = 0644) const;
+  std::string ReadFile(const std::string& mac_path) const;
+  bool Exists(const std::string& mac_path) const;
+  void MakeDirectory(const std::string& mac_path) const;
+  void Link(const std::string& target, const std::string& mac_link) const;
+
+  // A bundle at |mac_path| with |info_plist| as its Info.plist and the
+  // stand-in app as its executable Contents/MacOS/Tesvar.
+  void InstallBundle(const std::string& mac_path,
+                     const std::string& info_plist) const;
+  // A genuine Tesvar at |mac_path|.
+  void InstallTesvar(
+      const std::string& mac_path = "/Applications/Tesvar.app",
+      const std::string& identifier = "com.dorvane.tesvar") const;
+
+  // /usr/bin/tccutil as a shell script with |body|; every run first appends
+  // its arguments as one line to the calls log.
+  void WriteResetTool(const std::string& body) const;
+  // The argument lines of every reset-tool run so far.
+  std::vector<std::string> ResetToolCalls() const;
+
+  // Starts the stand-in app from the bundle at |mac_bundle| (its executable
+  // Contents/MacOS/Tesvar) in |mode|, and waits until it is up. The process
+  // is killed when the SimMac goes.
+  pid_t StartApp(const std::string& mac_bundle,
+                 const std::string& mode = "quit");
+  // True while |pid| has not exited (a zombie counts as exited). Reaps it.
+  static bool IsAlive(pid_t pid);
+
+  // Writes the answers file, one line per entry.
+  void SetAnswers(const std::vector<std::string>& lines) const;
+  std::string AnswersPath() const { return root_ + "/answers"; }
+  std::string EventsPath() const { return root_ + "/events"; }
+
+  // Runs |executable| against this simulated Mac with |args|, with the
+  // answers file, a fresh event log and HOME in the simulated home.
+  ToolRun Run(const std::string& executable,
+              const std::vector<std::string>& args = {}) const;
+  ToolRun RunRepair() const { return Run(ExecutableOf(RepairBundle())); }
+  ToolRun RunUninstaller() const {
+    return Run(ExecutableOf(UninstallerBundle()));
+  }
+
+  // Points this process's simulated Mac at this folder, for tests that call
+  // the tool's functions directly, and forgets it again when the SimMac goes.
+  void UseInThisProcess() const;
+  // The events this process has logged so far.
+  std::vector<Json> Events() const;
+
+ private:
+  std::string root_;
+  std::vector<pid_t> apps_;
+  mutable bool in_process_ = false;
+  mutable std::string saved_home_;
+};
+
+// An XML Info.plist holding |identifier| and the stand-in's executable name.
+std::string InfoPlist(const std::string& identifier);
+
+}  // namespace testing_sim
+
+#endif  // TESVAR_TESTS_SIM_MAC_H_

@@ -1,0 +1,256 @@
+// The uninstall job, driven through the built uninstaller bundle.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "sim_mac.h"
+
+namespace {
+
+using testing_sim::Json;
+using testing_sim::kBin;
+using testing_sim::SimMac;
+using testing_sim::ToolRun;
+
+const char kMenuUninstall[] = R"({"press": "Uninstall Tesvar"})";
+const char kDone[] = R"({"press": "Done"})";
+const char kApp[] = "/Applications/Tesvar.app";
+
+const char kRemoved[] = "Tesvar removed";
+const char kIncomplete[] = "App removed; permission cleanup incomplete";
+const char kNotRemoved[] = "Tesvar was not removed";
+
+const char kResetText[] =
+    "Tesvar was removed and macOS confirmed its keyboard-permission resets. "
+    "Close and reopen System Settings if an old entry remains visible. After "
+    "reinstalling, approve the new installed copy again. Fonts, documents and "
+    "account data were kept.";
+const char kKeptText[] =
+    "Tesvar was removed. Keyboard permissions were left unchanged as "
+    "selected. Fonts, documents and account data were kept.";
+const char kIncompleteText[] =
+    "The app was removed, but macOS did not confirm every permission reset. "
+    "Before reinstalling, remove the old Tesvar entry in Accessibility and "
+    "Input Monitoring where available. Close and reopen System Settings to "
+    "refresh its list. Other apps and your documents were not changed.";
+
+std::string Confirm(int toggles) {
+  return R"({"press": "Uninstall Tesvar", "toggle": )" +
+         std::to_string(toggles) + "}";
+}
+
+// A Mac with Tesvar installed beside things the uninstall must not touch.
+class UninstallTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    mac_.InstallTesvar();
+    mac_.WriteFile(std::string(kApp) + "/Contents/Resources/Converter.dat",
+                   "converter data");
+    mac_.InstallTesvar("/Applications/Other.app", "com.example.other");
+    mac_.WriteFile("/Users/tester/Library/Fonts/Tesvar Sans.ttf", "font");
+    mac_.WriteFile("/Users/tester/Documents/notes.txt", "notes");
+    mac_.WriteFile(
+        "/Users/tester/Library/Application Support/Tesvar/account.json", "{}");
+    mac_.WriteResetTool("exit 0");
+  }
+
+  void ExpectBystandersUntouched() const {
+    EXPECT_TRUE(mac_.Exists("/Applications/Other.app/Contents/Info.plist"));
+    EXPECT_EQ(mac_.ReadFile("/Users/tester/Library/Fonts/Tesvar Sans.ttf"),
+              "font");
+    EXPECT_EQ(mac_.ReadFile("/Users/tester/Documents/notes.txt"), "notes");
+    EXPECT_EQ(
+        mac_.ReadFile(
+            "/Users/tester/Library/Application Support/Tesvar/account.json"),
+        "{}");
+  }
+
+  void ExpectAppInBinAs(const std::string& name) const {
+    EXPECT_FALSE(mac_.Exists(kApp));
+    EXPECT_EQ(mac_.ReadFile(std::string(kBin) + "/" + name +
+                            "/Contents/Resources/Converter.dat"),
+              "converter data");
+  }
+
+  void ExpectAppInPlace() const {
+    EXPECT_EQ(
+        mac_.ReadFile(std::string(kApp) + "/Contents/Resources/Converter.dat"),
+        "converter data");
+  }
+
+  SimMac mac_;
+};
+
+TEST_F(UninstallTest, DeclinedConfirmationChangesNothing) {
+  for (const std::string& answer :
+       {std::string(R"({"press": "Cancel"})"),
+        std::string(R"({"press": "Cancel", "toggle": 1})"),
+        std::string(R"({"result": -1000})"),
+        std::string(R"({"result": 1002})")}) {
+    mac_.SetAnswers({kMenuUninstall, answer, kDone});
+    const ToolRun run = mac_.RunUninstaller();
+    EXPECT_EQ(
+        run.AlertTitles(),
+        (std::vector<std::string>{"Tesvar maintenance", "Uninstall Tesvar?"}))
+        << answer;
+    EXPECT_TRUE(mac_.ResetToolCalls().empty());
+    ExpectAppInPlace();
+  }
+  ExpectBystandersUntouched();
+}
+
+TEST_F(UninstallTest, ConfirmationCarriesTheTickedCleanupBox) {
+  mac_.SetAnswers({kMenuUninstall, R"({"press": "Cancel"})"});
+  const Json confirmation = mac_.RunUninstaller().Of("alert")[1];
+  EXPECT_EQ(confirmation["checkbox"],
+            (Json{{"title",
+                   "Clear Tesvar keyboard permissions for a clean reinstall"},
+                  {"state", 1}}));
+  EXPECT_EQ(confirmation["buttons"],
+            (std::vector<std::string>{"Cancel", "Uninstall Tesvar"}));
+  EXPECT_TRUE(confirmation["text"].get<std::string>().starts_with(
+      "Save any unsaved Converter text first. Tesvar will close and "
+      "/Applications/Tesvar.app will move to the Bin."));
+}
+
+TEST_F(UninstallTest, OutcomeFollowsTheBoxTheResetsAndTheMove) {
+  struct Case {
+    const char* name;
+    int toggles;
+    const char* reset_tool;
+    int expected_resets;
+    const char* title;
+    const char* text;
+  } cases[] = {
+      {"ticked, confirmed", 0, "exit 0", 2, kRemoved, kResetText},
+      {"ticked twice over", 2, "exit 0", 2, kRemoved, kResetText},
+      {"ticked, one unconfirmed", 0,
+       "[ \"$2\" = Accessibility ] && exit 1; exit 0", 2, kIncomplete,
+       kIncompleteText},
+      {"unticked", 1, "exit 0", 0, kRemoved, kKeptText},
+      {"unticked after three clicks", 3, "exit 1", 0, kRemoved, kKeptText},
+  };
+  for (const Case& c : cases) {
+    SimMac mac;
+    mac.InstallTesvar();
+    mac.WriteResetTool(c.reset_tool);
+    const pid_t app = mac.StartApp(kApp);
+    mac.SetAnswers({kMenuUninstall, Confirm(c.toggles), kDone});
+    const ToolRun run = mac.RunUninstaller();
+    EXPECT_EQ(run.AlertTitles(),
+              (std::vector<std::string>{"Tesvar maintenance",
+                                        "Uninstall Tesvar?", c.title}))
+        << c.name;
+    EXPECT_EQ(run.Of("alert")[2]["text"], c.text) << c.name;
+    EXPECT_EQ(run.Of("alert")[2]["buttons"], std::vector<std::string>{"Done"});
+    EXPECT_EQ(mac.ResetToolCalls().size(),
+              static_cast<std::size_t>(c.expected_resets))
+        << c.name;
+    EXPECT_FALSE(SimMac::IsAlive(app));
+    // Quit, then any reset, then the move.
+    std::vector<std::string> work;
+    for (const std::string& kind : run.Kinds())
+      if (kind != "activate" && kind != "alert") work.push_back(kind);
+    std::vector<std::string> expected = {"app-terminate"};
+    expected.insert(expected.end(), c.expected_resets, "launch");
+    expected.push_back("trash");
+    EXPECT_EQ(work, expected) << c.name;
+    const Json trash = run.Of("trash")[0];
+    EXPECT_EQ(trash["path"], kApp);
+    EXPECT_EQ(trash["moved"], true);
+    EXPECT_EQ(trash["to"], std::string(kBin) + "/Tesvar.app");
+    EXPECT_FALSE(mac.Exists(kApp));
+    EXPECT_TRUE(
+        mac.Exists(std::string(kBin) + "/Tesvar.app/Contents/Info.plist"));
+  }
+}
+
+TEST_F(UninstallTest, MovesBesideAnEarlierItemInTheBin) {
+  mac_.WriteFile(std::string(kBin) + "/Tesvar.app/old", "earlier");
+  mac_.WriteFile(std::string(kBin) + "/Tesvar 2.app", "also earlier");
+  mac_.SetAnswers({kMenuUninstall, Confirm(0), kDone});
+  const ToolRun run = mac_.RunUninstaller();
+  EXPECT_EQ(run.AlertTitles().back(), kRemoved);
+  EXPECT_EQ(run.Of("trash")[0]["to"], std::string(kBin) + "/Tesvar 3.app");
+  ExpectAppInBinAs("Tesvar 3.app");
+  EXPECT_EQ(mac_.ReadFile(std::string(kBin) + "/Tesvar.app/old"), "earlier");
+  EXPECT_EQ(mac_.ReadFile(std::string(kBin) + "/Tesvar 2.app"), "also earlier");
+  ExpectBystandersUntouched();
+}
+
+TEST_F(UninstallTest, BinMadeWhenMissing) {
+  ASSERT_FALSE(mac_.Exists(kBin));
+  mac_.SetAnswers({kMenuUninstall, Confirm(1), kDone});
+  EXPECT_EQ(mac_.RunUninstaller().AlertTitles().back(), kRemoved);
+  ExpectAppInBinAs("Tesvar.app");
+  ExpectBystandersUntouched();
+}
+
+TEST_F(UninstallTest, FailedMoveLeavesTheAppWholeAfterTheReset) {
+  mac_.WriteFile(kBin, "a file where the Bin should be");
+  for (const char* reset_tool : {"exit 0", "exit 1"}) {
+    mac_.WriteResetTool(reset_tool);
+    std::filesystem::remove(mac_.Host("/tccutil.calls"));
+    mac_.SetAnswers({kMenuUninstall, Confirm(0), kDone});
+    const ToolRun run = mac_.RunUninstaller();
+    EXPECT_EQ(run.AlertTitles().back(), kNotRemoved) << reset_tool;
+    const Json failure = run.Of("alert").back();
+    EXPECT_EQ(failure["text"],
+              "macOS could not move the app to the Bin. Quit Tesvar, then move "
+              "/Applications/Tesvar.app to the Bin in Finder and approve the "
+              "administrator prompt if requested. Your account settings, fonts "
+              "and documents have not been deleted.");
+    EXPECT_EQ(failure["buttons"],
+              (std::vector<std::string>{"Show Applications", "Done"}));
+    EXPECT_EQ(mac_.ResetToolCalls().size(), 2u);  // The reset came first.
+    EXPECT_EQ(run.Of("trash")[0]["moved"], false);
+    EXPECT_EQ(run.Of("trash")[0]["to"], nullptr);
+    EXPECT_TRUE(run.Of("reveal").empty());
+    ExpectAppInPlace();
+  }
+  EXPECT_EQ(mac_.ReadFile(kBin), "a file where the Bin should be");
+  ExpectBystandersUntouched();
+}
+
+TEST_F(UninstallTest, ShowApplicationsRevealsTheAppOnce) {
+  mac_.WriteFile(kBin, "not a folder");
+  mac_.SetAnswers(
+      {kMenuUninstall, Confirm(1), R"({"press": "Show Applications"})", kDone});
+  const ToolRun run = mac_.RunUninstaller();
+  EXPECT_EQ(run.AlertTitles(),
+            (std::vector<std::string>{"Tesvar maintenance", "Uninstall Tesvar?",
+                                      kNotRemoved}));
+  ASSERT_EQ(run.Of("reveal").size(), 1u);
+  EXPECT_EQ(run.Of("reveal")[0]["paths"], std::vector<std::string>{kApp});
+  EXPECT_EQ(run.Kinds().back(), "reveal");
+  ExpectAppInPlace();
+}
+
+TEST_F(UninstallTest, NothingInstalledIsReportedAsRemovedWithoutAMove) {
+  std::filesystem::remove_all(mac_.Host(kApp));
+  for (int toggles : {0, 1}) {
+    mac_.SetAnswers({kMenuUninstall, Confirm(toggles), kDone});
+    const ToolRun run = mac_.RunUninstaller();
+    EXPECT_EQ(run.AlertTitles().back(), kRemoved);
+    EXPECT_EQ(run.Of("alert").back()["text"], toggles ? kKeptText : kResetText);
+    EXPECT_TRUE(run.Of("trash").empty());
+  }
+  EXPECT_FALSE(mac_.Exists(kBin));
+  ExpectBystandersUntouched();
+}
+
+TEST_F(UninstallTest, DecliningGuardLeavesEverythingInPlace) {
+  std::filesystem::remove_all(mac_.Host(kApp));
+  mac_.InstallTesvar("/Users/tester/Tesvar.app");
+  mac_.Link(mac_.Host("/Users/tester/Tesvar.app"), kApp);
+  mac_.SetAnswers({kMenuUninstall, Confirm(0), kDone});
+  const ToolRun run = mac_.RunUninstaller();
+  EXPECT_EQ(run.AlertTitles().back(), "Installation could not be verified");
+  EXPECT_TRUE(run.Of("trash").empty());
+  EXPECT_TRUE(mac_.ResetToolCalls().empty());
+  EXPECT_TRUE(mac_.Exists(kApp));
+  EXPECT_TRUE(mac_.Exists("/Users/tester/Tesvar.app/Contents/Info.plist"));
+}
+
+}  // namespace
