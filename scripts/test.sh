@@ -1,13 +1,33 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test: the unit and
 # end-to-end tests in the Release build and again under AddressSanitizer and
-# UndefinedBehaviorSanitizer, then a short run of each fuzz target.
+# UndefinedBehaviorSanitizer, then a short run of each fuzz target on its
+# corpus.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 scripts/install-deps.sh
 jobs=$(nproc)
+# Most tests wait on processes rather than compute: run more than the cores.
+test_jobs=$((jobs > 8 ? jobs : 8))
 
-cmake --preset default >/dev/null
-cmake --build --preset default -j "$jobs"
-ctest --preset default -j "$((jobs > 4 ? jobs : 4))"
+for preset in default sanitize; do
+  echo "== $preset build and tests"
+  cmake --preset "$preset" >/dev/null
+  cmake --build --preset "$preset" -j "$jobs"
+  ctest --preset "$preset" -j "$test_jobs"
+done
+
+echo "== fuzz targets, briefly"
+cmake --preset fuzz >/dev/null
+cmake --build --preset fuzz -j "$jobs"
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+for target in plist answers paths; do
+  # New inputs go to a scratch folder, never into the checked-in corpus.
+  mkdir -p "$scratch/$target"
+  "build-fuzz/fuzz/fuzz_$target" -max_total_time=10 -timeout=5 \
+    -artifact_prefix="$scratch/" "$scratch/$target" "fuzz/corpus/$target" \
+    2>"$scratch/$target.log" || { tail -n 40 "$scratch/$target.log"; exit 1; }
+  echo "fuzz_$target: $(grep -o 'Done [0-9]* runs' "$scratch/$target.log")"
+done

@@ -1,10 +1,12 @@
 #include "sim_mac.h"
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <stdlib.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -277,13 +279,21 @@ ToolRun SimMac::Run(const std::string& executable,
   close(out[0]);
   close(err[0]);
   int status;
-  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  rusage usage{};
+  while (wait4(pid, &status, 0, &usage) < 0 && errno == EINTR) {
   }
+  run.max_rss_kib = usage.ru_maxrss;
   run.seconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - start)
           .count();
   run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   run.events = ReadEvents(EventsPath());
+  // Whatever happens, the tool exits 0 and says nothing on standard error (a
+  // sanitizer's report would land there).
+  if (run.status != 0 || !run.err.empty()) {
+    ADD_FAILURE() << executable << " exited with " << run.status << ":\n"
+                  << run.err;
+  }
   return run;
 }
 

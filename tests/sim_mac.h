@@ -28,6 +28,7 @@ struct ToolRun {
   std::string err;  // Standard error.
   std::vector<Json> events;
   double seconds = 0;
+  long max_rss_kib = 0;  // Peak resident memory of the tool.
 
   // The events of one kind, in order.
   std::vector<Json> Of(const std::string& kind) const;

@@ -3,7 +3,8 @@
 // is chosen by its first argument:
 //   quit (also with no argument)  exits at once on SIGTERM;
 //   slow=SECONDS                  exits that long after SIGTERM;
-//   ignore                        ignores SIGTERM.
+//   ignore                        ignores SIGTERM;
+//   exit=SECONDS                  exits by itself that long after starting.
 // A second argument names a descriptor that gets one byte once the mode is
 // in place. Whatever the mode, it ends by itself after two minutes, so that a
 // failed test never leaves it behind for long. Started with TESVAR_SIM_ROOT set
@@ -57,7 +58,12 @@ int main(int argc, char* argv[]) {
   if (mode.rfind("slow=", 0) == 0) delay = std::atof(mode.c_str() + 5);
 
   using Clock = std::chrono::steady_clock;
-  const auto give_up = Clock::now() + std::chrono::minutes(2);
+  auto give_up = Clock::now() + std::chrono::minutes(2);
+  if (mode.rfind("exit=", 0) == 0) {
+    give_up = Clock::now() +
+              std::chrono::duration_cast<Clock::duration>(
+                  std::chrono::duration<double>(std::atof(mode.c_str() + 5)));
+  }
   while (!quit_requested && Clock::now() < give_up)
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   if (quit_requested) {

@@ -1,0 +1,143 @@
+// Measures what the tool costs beyond the work it waits for. Prints figures;
+// it is not a test and fails nothing.
+//
+//   1. --plan, whole process, as a ratio to /bin/true.
+//   2. The waiting itself: a scripted repair whose reset tool sleeps 0.3 s a
+//      run, minus the same with a reset tool that exits at once, minus 0.6 s.
+//   3. The quit step with 1,000 extra idle processes of the user against none.
+//   4. Peak resident memory of a whole scripted uninstall.
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "sim_mac.h"
+
+extern char** environ;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using testing_sim::SimMac;
+
+double Median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  const std::size_t n = values.size();
+  return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+pid_t Spawn(const std::vector<std::string>& args, bool quiet) {
+  std::vector<char*> argv;
+  for (const std::string& arg : args)
+    argv.push_back(const_cast<char*>(arg.c_str()));
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  if (quiet) {
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  }
+  pid_t pid = -1;
+  if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0)
+    pid = -1;
+  posix_spawn_file_actions_destroy(&actions);
+  return pid;
+}
+
+double TimeProcess(const std::vector<std::string>& args) {
+  const auto start = Clock::now();
+  const pid_t pid = Spawn(args, true);
+  waitpid(pid, nullptr, 0);
+  return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+void PlanRatio() {
+  const std::string tool =
+      testing_sim::ExecutableOf(testing_sim::UninstallerBundle());
+  std::vector<double> plan, truth;
+  for (int i = 0; i < 301; ++i) {
+    plan.push_back(TimeProcess({tool, "--plan"}));
+    truth.push_back(TimeProcess({"/bin/true"}));
+  }
+  const double ratio = Median(plan) / Median(truth);
+  std::printf("--plan: %.2f ms, /bin/true: %.2f ms, ratio %.2f (target <= 2)\n",
+              Median(plan) * 1e3, Median(truth) * 1e3, ratio);
+}
+
+double RepairSeconds(SimMac& mac) {
+  mac.SetAnswers(
+      {R"({"press": "Reset Tesvar permissions"})", R"({"press": "Done"})"});
+  return mac.RunRepair().seconds;
+}
+
+void WaitingCost() {
+  SimMac slow, quick;
+  slow.InstallTesvar();
+  quick.InstallTesvar();
+  slow.WriteResetTool("sleep 0.3; exit 0");
+  quick.WriteResetTool("exit 0");
+  std::vector<double> slow_runs, quick_runs;
+  for (int i = 0; i < 15; ++i) {
+    slow_runs.push_back(RepairSeconds(slow));
+    quick_runs.push_back(RepairSeconds(quick));
+  }
+  const double cost = Median(slow_runs) - Median(quick_runs) - 0.6;
+  std::printf("waiting: %.1f ms beyond the two 0.3 s runs (target <= 10)\n",
+              cost * 1e3);
+}
+
+void QuitStepWithIdleProcesses() {
+  SimMac mac;
+  mac.InstallTesvar();
+  mac.WriteResetTool("exit 0");
+  std::vector<double> idle_runs, loaded_runs;
+  auto measure = [&](std::vector<double>* into) {
+    for (int i = 0; i < 10; ++i) into->push_back(RepairSeconds(mac));
+  };
+  measure(&idle_runs);
+  std::vector<pid_t> sleepers;
+  for (int i = 0; i < 1000; ++i)
+    sleepers.push_back(Spawn({"/bin/sleep", "600"}, true));
+  measure(&loaded_runs);
+  for (pid_t pid : sleepers) kill(pid, SIGKILL);
+  for (pid_t pid : sleepers) waitpid(pid, nullptr, 0);
+  measure(&idle_runs);
+  const double cost = Median(loaded_runs) - Median(idle_runs);
+  std::printf(
+      "quit step: %.1f ms more with 1,000 idle processes (target <= 50)\n",
+      cost * 1e3);
+}
+
+void UninstallMemory() {
+  std::vector<double> rss;
+  for (int i = 0; i < 5; ++i) {
+    SimMac mac;
+    mac.InstallTesvar();
+    mac.WriteResetTool("exit 0");
+    mac.StartApp("/Applications/Tesvar.app");
+    mac.SetAnswers({R"({"press": "Uninstall Tesvar"})",
+                    R"({"press": "Uninstall Tesvar"})",
+                    R"({"press": "Done"})"});
+    rss.push_back(static_cast<double>(mac.RunUninstaller().max_rss_kib));
+  }
+  std::printf("uninstall: peak resident memory %.2f MiB (target <= 8)\n",
+              Median(rss) / 1024.0);
+}
+
+}  // namespace
+
+int main() {
+  PlanRatio();
+  WaitingCost();
+  QuitStepWithIdleProcesses();
+  UninstallMemory();
+  return 0;
+}
