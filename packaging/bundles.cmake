@@ -1,8 +1,47 @@
-# Lays out the two application bundles in the build folder. They differ only
-# in their identifier and their name; both carry the same executable.
+# The two application bundles. They carry the same program and differ only in
+# their identifier and their name.
 set(TESVAR_VARIANTS
   "Tesvar Permission Repair|com.dorvane.tesvar.permissionrepair"
   "Tesvar Uninstaller|com.dorvane.tesvar.uninstaller")
+set(TESVAR_BUNDLE_VERSION "${PROJECT_VERSION}")
+
+if(APPLE)
+  set(TESVAR_CODESIGN_IDENTITY "" CACHE STRING
+      "Code-signing identity for the bundles; empty leaves them unsigned")
+  # Each variant is its own MACOSX_BUNDLE target built from the same sources;
+  # the bundle's executable takes the bundle's name.
+  foreach(variant IN LISTS TESVAR_VARIANTS)
+    string(REPLACE "|" ";" fields "${variant}")
+    list(GET fields 0 TESVAR_BUNDLE_NAME)
+    list(GET fields 1 TESVAR_BUNDLE_IDENTIFIER)
+    string(REPLACE " " "-" target "${TESVAR_BUNDLE_NAME}")
+    string(TOLOWER "${target}" target)
+    set(TESVAR_EXECUTABLE "${TESVAR_BUNDLE_NAME}")
+    set(info "${CMAKE_BINARY_DIR}/${target}-Info.plist")
+    configure_file("${CMAKE_CURRENT_LIST_DIR}/Info.plist.in" "${info}" @ONLY)
+    add_executable(${target} MACOSX_BUNDLE src/entry/main.cc)
+    target_link_libraries(${target} PRIVATE tesvar_logic)
+    set_target_properties(${target} PROPERTIES
+      OUTPUT_NAME "${TESVAR_BUNDLE_NAME}"
+      MACOSX_BUNDLE_INFO_PLIST "${info}"
+      RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}")
+    if(TESVAR_CODESIGN_IDENTITY)
+      add_custom_command(TARGET ${target} POST_BUILD
+        COMMAND codesign --force --options runtime --timestamp
+                --identifier "${TESVAR_BUNDLE_IDENTIFIER}"
+                --sign "${TESVAR_CODESIGN_IDENTITY}"
+                "$<TARGET_BUNDLE_DIR:${target}>"
+        VERBATIM)
+    endif()
+  endforeach()
+  return()
+endif()
+
+# Elsewhere one executable is built and laid into both bundles, so that the
+# simulated Mac finds each bundle's identifier beside it.
+set(TESVAR_EXECUTABLE "Tesvar Maintenance")
+add_executable(tesvar-maintenance src/entry/main.cc)
+target_link_libraries(tesvar-maintenance PRIVATE tesvar_logic)
 
 set(TESVAR_BUNDLE_OUTPUTS)
 foreach(variant IN LISTS TESVAR_VARIANTS)
@@ -10,7 +49,6 @@ foreach(variant IN LISTS TESVAR_VARIANTS)
   list(GET fields 0 TESVAR_BUNDLE_NAME)
   list(GET fields 1 TESVAR_BUNDLE_IDENTIFIER)
   set(bundle "${CMAKE_BINARY_DIR}/${TESVAR_BUNDLE_NAME}.app")
-  set(TESVAR_BUNDLE_VERSION "${PROJECT_VERSION}")
   configure_file("${CMAKE_CURRENT_LIST_DIR}/Info.plist.in"
                  "${bundle}/Contents/Info.plist" @ONLY)
   set(executable "${bundle}/Contents/MacOS/${TESVAR_EXECUTABLE}")

@@ -26,7 +26,8 @@ trap 'rm -rf "$scratch"' EXIT
 for target in plist answers paths; do
   # New inputs go to a scratch folder, never into the checked-in corpus.
   mkdir -p "$scratch/$target"
-  "build-fuzz/fuzz/fuzz_$target" -max_total_time=10 -timeout=5 \
+  dict=(); [ -f "fuzz/$target.dict" ] && dict=(-dict="fuzz/$target.dict")
+  "build-fuzz/fuzz/fuzz_$target" "${dict[@]}" -max_total_time=10 -timeout=5 \
     -artifact_prefix="$scratch/" "$scratch/$target" "fuzz/corpus/$target" \
     2>"$scratch/$target.log" || { tail -n 40 "$scratch/$target.log"; exit 1; }
   echo "fuzz_$target: $(grep -o 'Done [0-9]* runs' "$scratch/$target.log")"

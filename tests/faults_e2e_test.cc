@@ -64,15 +64,20 @@ TEST(Faults, AppGoneBetweenTheScanAndTheRequestIsNotSignalled) {
   mac.InstallTesvar();
   mac.UseInThisProcess();
   const pid_t app = mac.StartApp(kApp);
-  const auto found =
-      platform::RunningApplicationsWithBundleIdentifier("com.dorvane.tesvar");
-  ASSERT_EQ(found.size(), 1u);
+  // Other tests' stand-ins may be running too, under other roots.
+  platform::RunningApplicationRef found;
+  for (const auto& instance : platform::RunningApplicationsWithBundleIdentifier(
+           "com.dorvane.tesvar")) {
+    if (platform::Path(platform::BundleURL(instance)) == kApp) found = instance;
+  }
+  ASSERT_NE(found, nullptr);
+  EXPECT_FALSE(platform::IsTerminated(found));
   // It dies and is reaped, so its id is free for another process.
   kill(app, SIGKILL);
   waitpid(app, nullptr, 0);
-  EXPECT_TRUE(platform::IsTerminated(found[0]));
-  platform::Terminate(found[0]);  // Reaches nobody, whoever has the id now.
-  EXPECT_TRUE(platform::IsTerminated(found[0]));
+  EXPECT_TRUE(platform::IsTerminated(found));
+  platform::Terminate(found);  // Reaches nobody, whoever has the id now.
+  EXPECT_TRUE(platform::IsTerminated(found));
 }
 
 TEST(Faults, AppsExitingOnTheirOwnDuringTheQuitStepNeverFailIt) {
