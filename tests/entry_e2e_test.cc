@@ -64,13 +64,15 @@ TEST(Entry, PlanIsTheSameOneLineReportFromEveryBuildAndTouchesNothing) {
 
 TEST(Entry, ArgumentsThatAreNotExactlyPlanAreIgnored) {
   SimMac mac;
-  for (const char* arg :
-       {"--plan=1", "--Plan", "-plan", "--planx", "", "--help"}) {
+  const std::string huge(100000, 'p');
+  for (const std::string& arg :
+       std::vector<std::string>{"--plan=1", "--Plan", "-plan", "--planx", "",
+                                "--help", "\xff\xfe--plan", huge}) {
     const ToolRun run = mac.Run(ExecutableOf(RepairBundle()), {arg});
     EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(run.out, "") << arg;
+    EXPECT_EQ(run.out, "") << arg.substr(0, 20);
     EXPECT_EQ(run.Kinds(), (std::vector<std::string>{"activate", "alert"}))
-        << arg;
+        << arg.substr(0, 20);
     EXPECT_EQ(run.AlertTitles(), std::vector<std::string>{kRepairConfirmation});
   }
 }

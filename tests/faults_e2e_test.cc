@@ -39,7 +39,7 @@ TEST(Faults, BinOnAnotherFileSystemFailsCleanly) {
   mac.SetAnswers({R"({"press": "Uninstall Tesvar"})",
                   R"({"press": "Uninstall Tesvar"})", R"({"press": "Done"})"});
   const ToolRun run = mac.RunUninstaller();
-  EXPECT_EQ(run.AlertTitles().back(), "Tesvar was not removed");
+  EXPECT_EQ(run.LastAlertTitle(), "Tesvar was not removed");
   EXPECT_EQ(
       mac.ReadFile(std::string(kApp) + "/Contents/Resources/Converter.dat"),
       "data");
@@ -55,8 +55,36 @@ TEST(Faults, GrandchildOfTheResetToolHoldsNothingUp) {
   mac.SetAnswers(
       {R"({"press": "Reset Tesvar permissions"})", R"({"press": "Done"})"});
   const ToolRun run = mac.RunRepair();
-  EXPECT_EQ(run.AlertTitles().back(), "Old Tesvar approvals were reset");
+  EXPECT_EQ(run.LastAlertTitle(), "Old Tesvar approvals were reset");
   EXPECT_LT(run.seconds, 1.5);
+}
+
+TEST(Faults, LauncherThatIgnoresSignalsChangesNothingForTheChildren) {
+  SimMac mac;
+  mac.InstallTesvar();
+  // The reset tool confirms only when it starts with none of the standard
+  // signals ignored or blocked, so that its one termination request would
+  // reach it. (The C library keeps two internal real-time signals of its own
+  // ignored; they are above 31 and not looked at.)
+  // Signal n is bit n - 1 of each mask: 1 to 31 are the low 31 bits.
+  mac.WriteResetTool(
+      "exec awk '/^Sig(Ign|Blk):/ { low = substr($2, 9); "
+      "if (substr(low, 2) != \"0000000\" || substr(low, 1, 1) !~ /[08]/) "
+      "bad = 1 } END { exit bad }' /proc/self/status");
+  mac.SetAnswers(
+      {R"({"press": "Reset Tesvar permissions"})", R"({"press": "Done"})"});
+  // The tool itself starts with SIGTERM and SIGCHLD ignored and SIGTERM
+  // blocked. Ignoring SIGCHLD would let the kernel discard exit statuses.
+  const ToolRun run = mac.Run(
+      "/usr/bin/perl",
+      {"-MPOSIX", "-e",
+       "sigprocmask(SIG_BLOCK, POSIX::SigSet->new(SIGTERM)); "
+       "$SIG{CHLD} = 'IGNORE'; $SIG{TERM} = 'IGNORE'; exec { $ARGV[0] } @ARGV",
+       testing_sim::ExecutableOf(testing_sim::RepairBundle())});
+  EXPECT_EQ(run.AlertTitles(),
+            (std::vector<std::string>{"Repair Tesvar keyboard access?",
+                                      "Old Tesvar approvals were reset"}));
+  EXPECT_EQ(mac.ResetToolCalls().size(), 2u);
 }
 
 TEST(Faults, AppGoneBetweenTheScanAndTheRequestIsNotSignalled) {

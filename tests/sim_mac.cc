@@ -50,6 +50,11 @@ std::vector<std::string> ToolRun::AlertTitles() const {
   return titles;
 }
 
+std::string ToolRun::LastAlertTitle() const {
+  const std::vector<std::string> titles = AlertTitles();
+  return titles.empty() ? "" : titles.back();
+}
+
 std::vector<std::string> ToolRun::Kinds() const {
   std::vector<std::string> kinds;
   for (const Json& event : events) kinds.push_back(event.value("event", ""));

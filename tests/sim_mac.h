@@ -34,6 +34,8 @@ struct ToolRun {
   std::vector<Json> Of(const std::string& kind) const;
   // The titles of the dialogs shown, in order.
   std::vector<std::string> AlertTitles() const;
+  // The title of the last dialog shown; empty when none was.
+  std::string LastAlertTitle() const;
   // The kinds of all events, in order.
   std::vector<std::string> Kinds() const;
 };

@@ -171,7 +171,7 @@ TEST_F(UninstallTest, MovesBesideAnEarlierItemInTheBin) {
   mac_.WriteFile(std::string(kBin) + "/Tesvar 2.app", "also earlier");
   mac_.SetAnswers({kMenuUninstall, Confirm(0), kDone});
   const ToolRun run = mac_.RunUninstaller();
-  EXPECT_EQ(run.AlertTitles().back(), kRemoved);
+  EXPECT_EQ(run.LastAlertTitle(), kRemoved);
   EXPECT_EQ(run.Of("trash")[0]["to"], std::string(kBin) + "/Tesvar 3.app");
   ExpectAppInBinAs("Tesvar 3.app");
   EXPECT_EQ(mac_.ReadFile(std::string(kBin) + "/Tesvar.app/old"), "earlier");
@@ -182,7 +182,7 @@ TEST_F(UninstallTest, MovesBesideAnEarlierItemInTheBin) {
 TEST_F(UninstallTest, BinMadeWhenMissing) {
   ASSERT_FALSE(mac_.Exists(kBin));
   mac_.SetAnswers({kMenuUninstall, Confirm(1), kDone});
-  EXPECT_EQ(mac_.RunUninstaller().AlertTitles().back(), kRemoved);
+  EXPECT_EQ(mac_.RunUninstaller().LastAlertTitle(), kRemoved);
   ExpectAppInBinAs("Tesvar.app");
   ExpectBystandersUntouched();
 }
@@ -194,7 +194,7 @@ TEST_F(UninstallTest, FailedMoveLeavesTheAppWholeAfterTheReset) {
     std::filesystem::remove(mac_.Host("/tccutil.calls"));
     mac_.SetAnswers({kMenuUninstall, Confirm(0), kDone});
     const ToolRun run = mac_.RunUninstaller();
-    EXPECT_EQ(run.AlertTitles().back(), kNotRemoved) << reset_tool;
+    EXPECT_EQ(run.LastAlertTitle(), kNotRemoved) << reset_tool;
     const Json failure = run.Of("alert").back();
     EXPECT_EQ(failure["text"],
               "macOS could not move the app to the Bin. Quit Tesvar, then move "
@@ -232,7 +232,7 @@ TEST_F(UninstallTest, NothingInstalledIsReportedAsRemovedWithoutAMove) {
   for (int toggles : {0, 1}) {
     mac_.SetAnswers({kMenuUninstall, Confirm(toggles), kDone});
     const ToolRun run = mac_.RunUninstaller();
-    EXPECT_EQ(run.AlertTitles().back(), kRemoved);
+    EXPECT_EQ(run.LastAlertTitle(), kRemoved);
     EXPECT_EQ(run.Of("alert").back()["text"], toggles ? kKeptText : kResetText);
     EXPECT_TRUE(run.Of("trash").empty());
   }
@@ -246,7 +246,7 @@ TEST_F(UninstallTest, DecliningGuardLeavesEverythingInPlace) {
   mac_.Link(mac_.Host("/Users/tester/Tesvar.app"), kApp);
   mac_.SetAnswers({kMenuUninstall, Confirm(0), kDone});
   const ToolRun run = mac_.RunUninstaller();
-  EXPECT_EQ(run.AlertTitles().back(), "Installation could not be verified");
+  EXPECT_EQ(run.LastAlertTitle(), "Installation could not be verified");
   EXPECT_TRUE(run.Of("trash").empty());
   EXPECT_TRUE(mac_.ResetToolCalls().empty());
   EXPECT_TRUE(mac_.Exists(kApp));

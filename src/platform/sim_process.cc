@@ -176,7 +176,7 @@ bool Process::HasExited() {
       wait_status_ = status;
       exited_ = true;
     } else if (done < 0) {
-      exited_ = true;  // Reaped elsewhere: gone all the same.
+      exited_ = true;  // Reaped elsewhere: gone, with its status unknown.
     }
   } else if (pidfd_ >= 0) {
     exited_ = IsReadable(pidfd_);

@@ -47,8 +47,9 @@ class Process {
   // True once the process has exited; a zombie counts as exited. A child is
   // reaped here and its status kept.
   bool HasExited();
-  // The wait status of a child that has exited.
-  int wait_status() const { return wait_status_; }
+  // The wait status of a child that has exited; absent while it runs, or if
+  // its status could not be collected.
+  std::optional<int> wait_status() const { return wait_status_; }
   // Sends |signal| to this very process; false when it is gone.
   bool Signal(int signal);
 
@@ -60,7 +61,7 @@ class Process {
   bool is_child_;
   uint64_t start_time_;
   bool exited_ = false;
-  int wait_status_ = 0;
+  std::optional<int> wait_status_;
 
   friend void WaitForProcessesUntil(std::chrono::steady_clock::time_point);
 };

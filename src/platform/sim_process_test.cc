@@ -103,15 +103,15 @@ TEST_F(ProcessTest, ChildrenStartWithDefaultSignalsWhateverTheToolInherited) {
   ASSERT_TRUE(sleeper->Signal(SIGTERM));
   AwaitExit(*sleeper, 5);
   EXPECT_TRUE(sleeper->HasExited());
-  EXPECT_TRUE(WIFSIGNALED(sleeper->wait_status()));
-  EXPECT_EQ(WTERMSIG(sleeper->wait_status()), SIGTERM);
+  EXPECT_TRUE(WIFSIGNALED(*sleeper->wait_status()));
+  EXPECT_EQ(WTERMSIG(*sleeper->wait_status()), SIGTERM);
   EXPECT_LT(SecondsSince(start), 2.0);
 
   auto exit3 = Process::Spawn("/bin/sh", {"-c", "exit 3"}, {});
   ASSERT_NE(exit3, nullptr);
   AwaitExit(*exit3, 5);
-  EXPECT_TRUE(WIFEXITED(exit3->wait_status()));
-  EXPECT_EQ(WEXITSTATUS(exit3->wait_status()), 3);
+  EXPECT_TRUE(WIFEXITED(*exit3->wait_status()));
+  EXPECT_EQ(WEXITSTATUS(*exit3->wait_status()), 3);
 
   signal(SIGCHLD, saved_child);
   signal(SIGTERM, saved_term);

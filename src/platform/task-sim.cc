@@ -63,11 +63,13 @@ void Terminate(const TaskRef& task) {
 }
 
 int TerminationStatus(const TaskRef& task) {
-  // Never 0 before the child has stopped: only a finished run can confirm.
+  // Never 0 unless the child was seen to exit with 0: only a finished run
+  // can confirm.
   if (!task->process || !task->process->HasExited()) return -1;
-  const int status = task->process->wait_status();
-  if (WIFEXITED(status)) return WEXITSTATUS(status);
-  if (WIFSIGNALED(status)) return WTERMSIG(status);
+  const std::optional<int> status = task->process->wait_status();
+  if (!status) return -1;
+  if (WIFEXITED(*status)) return WEXITSTATUS(*status);
+  if (WIFSIGNALED(*status)) return WTERMSIG(*status);
   return -1;
 }
 
