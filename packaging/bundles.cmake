@@ -42,6 +42,12 @@ endif()
 set(TESVAR_EXECUTABLE "Tesvar Maintenance")
 add_executable(tesvar-maintenance src/entry/main.cc)
 target_link_libraries(tesvar-maintenance PRIVATE tesvar_logic)
+if(NOT TESVAR_SANITIZE AND NOT TESVAR_FUZZ)
+  # The C++ runtime linked in rather than loaded: a --plan run then costs
+  # little more than starting any small program.
+  target_link_options(tesvar-maintenance PRIVATE -static-libstdc++
+                      -static-libgcc -Wl,--as-needed)
+endif()
 
 set(TESVAR_BUNDLE_OUTPUTS)
 foreach(variant IN LISTS TESVAR_VARIANTS)

@@ -263,19 +263,24 @@ bool XmlWithinLimits(std::string_view data) {
   std::size_t i = 0;
   while ((i = data.find('<', i)) != std::string_view::npos) {
     const std::string_view rest = data.substr(i);
-    std::string_view close;
+    std::string_view open, close;
     if (rest.starts_with("<!--")) {
-      close = "-->";
+      open = "<!--", close = "-->";
     } else if (rest.starts_with("<![CDATA[")) {
-      close = "]]>";
+      open = "<![CDATA[", close = "]]>";
     } else if (rest.starts_with("<?")) {
-      close = "?>";
+      open = "<?", close = "?>";
     } else if (rest.starts_with("<!")) {
-      close = ">";
+      open = "<!", close = ">";
     }
-    if (!close.empty()) {
-      const std::size_t end = data.find(close, i + 2);
-      if (end == std::string_view::npos) return false;
+    if (!open.empty()) {
+      // Markup inside is refused outright, so that no reading of where the
+      // construct ends can hide a tag from this count.
+      const std::size_t body = i + open.size();
+      const std::size_t end = data.find(close, body);
+      if (end == std::string_view::npos ||
+          data.substr(body, end - body).find('<') != std::string_view::npos)
+        return false;
       i = end + close.size();
       continue;
     }

@@ -179,6 +179,14 @@ TEST(TopLevelString, ReadsIdentifiersAndRefusesBadLists) {
        Xml("<key x=\">\">CFBundleIdentifier</key><string>a"
            "</string>"),
        std::nullopt},
+      {"xml comment",
+       Xml("<!-- a note --><key>CFBundleIdentifier</key><string>"
+           "com.dorvane.tesvar</string>"),
+       "com.dorvane.tesvar"},
+      {"xml markup in a comment",
+       Xml("<key>CFBundleIdentifier</key><string>com.dorvane.tesvar</string>"
+           "<!--></dict><array>-->"),
+       std::nullopt},
       {"xml with NUL", XmlId(std::string("com.dorvane.tesvar\0x", 20)),
        std::nullopt},
       {"xml truncated", XmlId("com.dorvane.tesvar").substr(0, 150),

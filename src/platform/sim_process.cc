@@ -221,17 +221,21 @@ void WaitForProcessesUntil(std::chrono::steady_clock::time_point deadline) {
                            static_cast<long>(wait.count() % 1000000000)};
     const int n = ppoll(fds.data(), fds.size(), &timeout, nullptr);
     if (n < 0 && errno == EINTR) continue;
-    bool changed = false;
-    for (std::size_t i = 0; n > 0 && i < fds.size(); ++i) {
-      if (fds[i].revents != 0) owners[i]->HasExited();
+    // An exit seen through a descriptor ends the slice; so does an error,
+    // rather than a spin.
+    if (n != 0) {
+      for (std::size_t i = 0; n > 0 && i < fds.size(); ++i) {
+        if (fds[i].revents != 0) owners[i]->HasExited();
+      }
+      return;
     }
     if (polls_by_hand) {
+      bool changed = false;
       for (Process* process : std::vector<Process*>(Watched())) {
         if (process->pidfd_ < 0) changed |= process->HasExited();
       }
+      if (changed) return;
     }
-    // Any change ends the slice; so does an error, rather than a spin.
-    if (changed || n != 0) return;
   }
 }
 
