@@ -79,12 +79,14 @@ TEST_F(QuitInstalledAppTest, QuitsAnInstanceStartedThroughALink) {
 }
 
 TEST_F(QuitInstalledAppTest, WaitEndsSoonAfterASlowInstanceCloses) {
-  const pid_t app = mac_.StartApp(kApp, "slow=2");
+  // It exits halfway through a slice: waiting for the slice to end would
+  // take until 2.1 s.
+  const pid_t app = mac_.StartApp(kApp, "slow=2.05");
   const auto start = Clock::now();
   EXPECT_TRUE(QuitInstalledApp());
   const double took = SecondsSince(start);
-  EXPECT_GE(took, 2.0);
-  EXPECT_LT(took, 2.0 + 0.08);  // Not a whole slice beyond the exit.
+  EXPECT_GE(took, 2.05);
+  EXPECT_LT(took, 2.05 + 0.035);
   EXPECT_TRUE(Dialogs().empty());
   EXPECT_FALSE(SimMac::IsAlive(app));
 }
@@ -143,7 +145,7 @@ TEST_F(QuitInstalledAppTest, SecondInstanceStayingOpenFailsAfterItsOwnWait) {
 }
 
 TEST_F(QuitInstalledAppTest, InstanceGoneBeforeItsTurnCostsNothing) {
-  const pid_t first = mac_.StartApp(kApp, "slow=0.5");
+  const pid_t first = mac_.StartApp(kApp, "slow=0.55");
   const pid_t second = mac_.StartApp(kApp);
   // The user quits the second while the tool waits for the first.
   std::thread user([second] {
@@ -153,7 +155,8 @@ TEST_F(QuitInstalledAppTest, InstanceGoneBeforeItsTurnCostsNothing) {
   const auto start = Clock::now();
   EXPECT_TRUE(QuitInstalledApp());
   user.join();
-  EXPECT_LT(SecondsSince(start), 0.5 + 0.08);
+  // A slice spent on the second would end at 0.6 s at the earliest.
+  EXPECT_LT(SecondsSince(start), 0.55 + 0.045);
   EXPECT_TRUE(Dialogs().empty());
   EXPECT_FALSE(SimMac::IsAlive(first));
 }

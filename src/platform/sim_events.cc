@@ -5,6 +5,7 @@
 
 #include <cerrno>
 
+#include "platform/sim_io.h"
 #include "platform/sim_session.h"
 
 namespace sim {
@@ -44,14 +45,7 @@ std::string DumpJson(const nlohmann::ordered_json& value) {
 void RecordEvent(const Event& event) {
   const int fd = EventLog();
   if (fd < 0) return;
-  const std::string line = DumpJson(event) + "\n";
-  std::size_t written = 0;
-  while (written < line.size()) {
-    const ssize_t n = write(fd, line.data() + written, line.size() - written);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;
-    written += static_cast<std::size_t>(n);
-  }
+  WriteAll(fd, DumpJson(event) + "\n");
 }
 
 void CloseEventLog() {

@@ -5,19 +5,12 @@
 #include <cerrno>
 
 #include "platform/sim_answers.h"
+#include "platform/sim_io.h"
 
 namespace sim {
 namespace {
 
-void Write(int fd, const std::string& text) {
-  std::size_t done = 0;
-  while (done < text.size()) {
-    const ssize_t n = write(fd, text.data() + done, text.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;
-    done += static_cast<std::size_t>(n);
-  }
-}
+void Write(int fd, const std::string& text) { WriteAll(fd, text); }
 
 // One line typed on the terminal; absent at end of input.
 std::optional<std::string> ReadLine(int fd) {
