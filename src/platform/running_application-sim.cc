@@ -75,9 +75,13 @@ std::vector<Candidate> FindCandidates(const std::string& identifier) {
                   .first;
     }
     if (known->second != identifier) continue;
+    // The id may have passed to another process since the executable was
+    // read. Reading it again after the start time ties the two together;
+    // opening the process later checks the start time once more.
     const pid_t pid = static_cast<pid_t>(std::stol(name));
     const std::optional<uint64_t> start = sim::ProcessStartTime(pid);
-    if (start) found.push_back({pid, *start, bundle});
+    if (start && ReadLink(dir + "/exe") == executable)
+      found.push_back({pid, *start, bundle});
   }
   closedir(proc);
   std::sort(found.begin(), found.end(),
