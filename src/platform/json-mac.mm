@@ -1,3 +1,5 @@
+#include <algorithm>
+
 #include "platform/json.h"
 #include "platform/mac_objects.h"
 
@@ -50,6 +52,7 @@ ObjectRef DictionaryWithObjects(const std::vector<ObjectRef>& objects,
 std::string DataWithJSONObject(const ObjectRef& object) {
   @autoreleasepool {
     NSData* data = [NSJSONSerialization dataWithJSONObject:object->object options:0 error:nil];
+    if (data.length == 0) return std::string();
     return std::string(static_cast<const char*>(data.bytes), data.length);
   }
 }

@@ -70,6 +70,7 @@ inline NSString* ToNSString(const std::string& text) {
 inline std::string FromNSString(NSString* text) {
   if (!text) return std::string();
   NSData* bytes = [text dataUsingEncoding:NSUTF8StringEncoding];
+  if (bytes.length == 0) return std::string();
   return std::string(static_cast<const char*>(bytes.bytes), bytes.length);
 }
 
