@@ -229,15 +229,39 @@ TEST_F(UninstallTest, ShowApplicationsRevealsTheAppOnce) {
 
 TEST_F(UninstallTest, NothingInstalledIsReportedAsRemovedWithoutAMove) {
   std::filesystem::remove_all(mac_.Host(kApp));
-  for (int toggles : {0, 1}) {
-    mac_.SetAnswers({kMenuUninstall, Confirm(toggles), kDone});
+  struct Case {
+    int toggles;
+    const char* reset_tool;
+    const char* title;
+    const char* text;
+  } cases[] = {
+      {0, "exit 0", kRemoved, kResetText},
+      {0, "exit 1", kIncomplete, kIncompleteText},
+      {1, "exit 1", kRemoved, kKeptText},
+  };
+  for (const Case& c : cases) {
+    mac_.WriteResetTool(c.reset_tool);
+    mac_.SetAnswers({kMenuUninstall, Confirm(c.toggles), kDone});
     const ToolRun run = mac_.RunUninstaller();
-    EXPECT_EQ(run.LastAlertTitle(), kRemoved);
-    EXPECT_EQ(run.Of("alert").back()["text"], toggles ? kKeptText : kResetText);
+    EXPECT_EQ(run.LastAlertTitle(), c.title) << c.reset_tool;
+    EXPECT_EQ(run.Of("alert").back()["text"], c.text) << c.reset_tool;
     EXPECT_TRUE(run.Of("trash").empty());
   }
   EXPECT_FALSE(mac_.Exists(kBin));
   ExpectBystandersUntouched();
+}
+
+TEST_F(UninstallTest, AppThatWillNotQuitIsNeitherResetNorMoved) {
+  const pid_t app = mac_.StartApp(kApp, "ignore");
+  mac_.SetAnswers({kMenuUninstall, Confirm(0), kDone});
+  const ToolRun run = mac_.RunUninstaller();
+  EXPECT_EQ(run.AlertTitles(),
+            (std::vector<std::string>{"Tesvar maintenance", "Uninstall Tesvar?",
+                                      "Quit Tesvar first"}));
+  EXPECT_TRUE(run.Of("trash").empty());
+  EXPECT_TRUE(mac_.ResetToolCalls().empty());
+  EXPECT_TRUE(SimMac::IsAlive(app));
+  ExpectAppInPlace();
 }
 
 TEST_F(UninstallTest, DecliningGuardLeavesEverythingInPlace) {
