@@ -348,10 +348,14 @@ std::optional<std::string> TopLevelStringFromBinary(std::string_view data,
 }
 
 // Reads at most |limit| bytes of a regular file; absent for anything else.
-// Opening never blocks: a FIFO is opened without waiting for a writer and
-// then refused by its type.
+// Anything but a regular file is refused before it is opened, so that a FIFO
+// is never opened for reading; the open itself does not wait either, should
+// the file be replaced by one in between.
 std::optional<std::string> ReadRegularFile(const std::string& path,
                                            std::size_t limit) {
+  struct stat before;
+  if (stat(path.c_str(), &before) != 0 || !S_ISREG(before.st_mode))
+    return std::nullopt;
   int fd;
   do {
     fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);

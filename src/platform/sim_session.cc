@@ -2,6 +2,7 @@
 
 #include <limits.h>
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <memory>
 
@@ -23,6 +24,9 @@ std::string CanonicalRoot(const std::string& root) {
   if (root.empty()) return "/";
   char resolved[PATH_MAX];
   if (realpath(root.c_str(), resolved)) return resolved;
+  // A root that does not exist yet stays as written, made absolute.
+  if (root.front() != '/' && getcwd(resolved, sizeof resolved))
+    return NormalizePath(std::string(resolved) + "/" + root);
   return NormalizePath(root);
 }
 
