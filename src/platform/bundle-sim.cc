@@ -11,31 +11,6 @@
 #include "platform/sim_plist.h"
 
 namespace platform {
-namespace {
-
-std::string Parent(const std::string& path) {
-  const std::size_t slash = path.rfind('/');
-  return slash == std::string::npos || slash == 0 ? "/" : path.substr(0, slash);
-}
-
-std::string Name(const std::string& path) {
-  const std::size_t slash = path.rfind('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-// X.app for an executable at X.app/Contents/MacOS/NAME; empty otherwise.
-std::string EnclosingBundle(const std::string& executable) {
-  const std::string macos = Parent(executable);
-  const std::string contents = Parent(macos);
-  const std::string bundle = Parent(contents);
-  const std::string name = Name(bundle);
-  if (Name(macos) != "MacOS" || Name(contents) != "Contents" ||
-      name.size() <= 4 || !name.ends_with(".app"))
-    return "";
-  return bundle;
-}
-
-}  // namespace
 
 // The root plays no part here: the tool's own bundle is wherever its
 // executable really is.
@@ -43,7 +18,7 @@ BundleRef MainBundle() {
   auto bundle = std::make_shared<Bundle>();
   char executable[PATH_MAX];
   if (realpath("/proc/self/exe", executable)) {
-    const std::string enclosing = EnclosingBundle(executable);
+    const std::string enclosing = sim::EnclosingBundle(executable);
     if (!enclosing.empty())
       bundle->identifier =
           sim::InfoPlistString(enclosing, "CFBundleIdentifier");

@@ -32,22 +32,6 @@ std::string ReadLink(const std::string& path) {
   return std::string(target, static_cast<std::size_t>(n));
 }
 
-// B.app for an executable directly in B.app/Contents/MacOS; empty otherwise.
-std::string BundleOfExecutable(const std::string& executable) {
-  constexpr std::string_view kInside = "/Contents/MacOS/";
-  const std::size_t at = executable.rfind(kInside);
-  if (at == std::string::npos ||
-      executable.find('/', at + kInside.size()) != std::string::npos ||
-      at + kInside.size() == executable.size())
-    return "";
-  const std::string bundle = executable.substr(0, at);
-  const std::size_t slash = bundle.rfind('/');
-  const std::string name =
-      slash == std::string::npos ? bundle : bundle.substr(slash + 1);
-  if (name.size() <= 4 || !name.ends_with(".app")) return "";
-  return bundle;
-}
-
 // The current user's processes that run from a bundle with |identifier|.
 std::vector<Candidate> FindCandidates(const std::string& identifier) {
   std::vector<Candidate> found;
@@ -65,7 +49,7 @@ std::vector<Candidate> FindCandidates(const std::string& identifier) {
     if (stat(dir.c_str(), &st) != 0 || st.st_uid != user) continue;
     const std::string executable = ReadLink(dir + "/exe");
     if (executable.empty() || executable.ends_with(" (deleted)")) continue;
-    const std::string bundle = BundleOfExecutable(executable);
+    const std::string bundle = sim::EnclosingBundle(executable);
     if (bundle.empty()) continue;
     auto known = identifiers.find(bundle);
     if (known == identifiers.end()) {

@@ -35,7 +35,28 @@ void PopComponent(std::string* path) {
   path->resize(slash == std::string::npos ? 0 : slash);
 }
 
+std::string Parent(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  return slash == std::string::npos || slash == 0 ? "/" : path.substr(0, slash);
+}
+
+std::string Name(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
 }  // namespace
+
+std::string EnclosingBundle(const std::string& executable) {
+  const std::string macos = Parent(executable);
+  const std::string contents = Parent(macos);
+  const std::string bundle = Parent(contents);
+  const std::string name = Name(bundle);
+  if (Name(macos) != "MacOS" || Name(contents) != "Contents" ||
+      name.size() <= 4 || !name.ends_with(".app"))
+    return "";
+  return bundle;
+}
 
 std::string NormalizePath(std::string_view path) {
   std::string out;

@@ -27,6 +27,10 @@ std::string MacPathUnder(const std::string& root, std::string_view host_path);
 // as written, with "." and ".." folded.
 std::string ResolveLinks(std::string_view host_path);
 
+// X.app for an executable directly inside X.app/Contents/MacOS; empty for
+// any other path.
+std::string EnclosingBundle(const std::string& executable);
+
 // The same, with the current simulated Mac's root.
 std::string HostPath(std::string_view mac_path);
 std::string MacPath(std::string_view host_path);

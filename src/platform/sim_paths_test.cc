@@ -46,6 +46,22 @@ TEST(SimPaths, MapsMacPathsUnderTheRootAndBack) {
   }
 }
 
+TEST(SimPaths, FindsTheBundleThatEnclosesAnExecutable) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"/A/Tesvar.app/Contents/MacOS/Tesvar", "/A/Tesvar.app"},
+      {"/Tesvar Uninstaller.app/Contents/MacOS/Tesvar Maintenance",
+       "/Tesvar Uninstaller.app"},
+      {"/A/Tesvar.app/Contents/MacOS/sub/Tesvar", ""},  // One folder too deep.
+      {"/A/Tesvar.app/MacOS/Tesvar", ""},
+      {"/A/Tesvar/Contents/MacOS/Tesvar", ""},
+      {"/A/.app/Contents/MacOS/Tesvar", ""},
+      {"/usr/bin/tool", ""},
+      {"tool", ""},
+  };
+  for (const auto& [executable, bundle] : cases)
+    EXPECT_EQ(EnclosingBundle(executable), bundle) << executable;
+}
+
 class ResolveLinksTest : public ::testing::Test {
  protected:
   void SetUp() override {
