@@ -17,15 +17,6 @@ using testing_sim::ToolRun;
 using testing_sim::UninstallerBundle;
 namespace fs = std::filesystem;
 
-const Json kPlan = {
-    {"bundle_id", "com.dorvane.tesvar"},
-    {"app_path", "/Applications/Tesvar.app"},
-    {"services", {"Accessibility", "ListenEvent"}},
-    {"preserves_account_data", true},
-    {"requires_user_confirmation", true},
-    {"grants_permissions", false},
-};
-
 const char kMenu[] = "Tesvar maintenance";
 const char kRepairConfirmation[] = "Repair Tesvar keyboard access?";
 const char kUninstallConfirmation[] = "Uninstall Tesvar?";
@@ -53,7 +44,7 @@ TEST(Entry, PlanIsTheSameOneLineReportFromEveryBuildAndTouchesNothing) {
         EXPECT_EQ(run.status, 0);
         ASSERT_FALSE(run.out.empty()) << tool;
         EXPECT_EQ(run.out.find('\n'), run.out.size() - 1) << run.out;
-        EXPECT_EQ(Json::parse(run.out), kPlan);
+        EXPECT_EQ(Json::parse(run.out), testing_sim::ExpectedPlan());
         EXPECT_EQ(run.err, "");
         EXPECT_TRUE(run.events.empty()) << tool;  // No dialog, no activation.
         EXPECT_FALSE(mac.Exists("/events"));

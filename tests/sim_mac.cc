@@ -61,6 +61,17 @@ std::vector<std::string> ToolRun::Kinds() const {
   return kinds;
 }
 
+Json ExpectedPlan() {
+  return {
+      {"bundle_id", "com.dorvane.tesvar"},
+      {"app_path", "/Applications/Tesvar.app"},
+      {"services", {"Accessibility", "ListenEvent"}},
+      {"preserves_account_data", true},
+      {"requires_user_confirmation", true},
+      {"grants_permissions", false},
+  };
+}
+
 std::string InfoPlist(const std::string& identifier) {
   return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
          "<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" "

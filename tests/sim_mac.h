@@ -108,6 +108,9 @@ class SimMac {
   mutable std::string saved_home_;
 };
 
+// The plan report the tool must print, as JSON.
+Json ExpectedPlan();
+
 // An XML Info.plist holding |identifier| and the stand-in's executable name.
 std::string InfoPlist(const std::string& identifier);
 

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "sim_mac.h"
+
 namespace {
 
 bool Requested(std::vector<std::string> args) {
@@ -33,15 +35,7 @@ TEST(PlanReport, HoldsExactlyTheSixMembersOnOneLine) {
   EXPECT_EQ(report.find('\n'), std::string::npos);
   EXPECT_EQ(report.find(": "), std::string::npos);  // Compact.
   const nlohmann::json plan = nlohmann::json::parse(report);
-  const nlohmann::json expected = {
-      {"bundle_id", "com.dorvane.tesvar"},
-      {"app_path", "/Applications/Tesvar.app"},
-      {"services", {"Accessibility", "ListenEvent"}},
-      {"preserves_account_data", true},
-      {"requires_user_confirmation", true},
-      {"grants_permissions", false},
-  };
-  EXPECT_EQ(plan, expected);
+  EXPECT_EQ(plan, testing_sim::ExpectedPlan());
   EXPECT_TRUE(plan["grants_permissions"].is_boolean());
 }
 
