@@ -1,5 +1,6 @@
-// Mac paths resolved against a simulated root: lexical mapping both ways and
-// symbolic-link resolution through a small tree of links, loops included.
+// Mac paths resolved against a simulated root: lexical mapping both ways,
+// the bundle enclosing an executable, and symbolic-link resolution through a
+// small tree of links, loops included.
 
 #include <stdlib.h>
 #include <unistd.h>
@@ -50,6 +51,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   const std::string host = sim::HostPathUnder(root, path);
   if (host.compare(0, root.size(), root) != 0) std::abort();
   if (sim::MacPathUnder(root, host) != normalized) std::abort();
+
+  // An enclosing bundle is always a leading part of the path.
+  const std::string bundle = sim::EnclosingBundle(path);
+  if (!bundle.empty() && path.compare(0, bundle.size(), bundle) != 0)
+    std::abort();
 
   const std::string resolved = sim::ResolveLinks(host);
   if (resolved.empty() || resolved[0] != '/') std::abort();
