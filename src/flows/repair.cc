@@ -27,29 +27,29 @@ bool ConfirmRepair() {
          platform::kSecondButtonReturn;
 }
 
-struct Guidance {
-  std::string title;
-  std::string text;
-};
+// The result dialog's title and text are chosen once, by whether every
+// reset was confirmed, and stay the same on every pass.
+std::string ResultTitle(const UnconfirmedList& unconfirmed) {
+  return unconfirmed.empty() ? "Old Tesvar approvals were reset"
+                             : "Permission repair needs another step";
+}
 
-Guidance GuidanceFor(const UnconfirmedList& unconfirmed) {
+std::string ResultText(const UnconfirmedList& unconfirmed) {
   if (unconfirmed.empty()) {
-    return {"Old Tesvar approvals were reset",
-            "1. Open the installed Tesvar app once.\n2. In Accessibility (or "
-            "Device Control), add /Applications/Tesvar.app and allow "
-            "access.\n3. In Input Monitoring, add the same installed app and "
-            "allow access.\n4. Quit and reopen Tesvar.\n\nIf an old enabled "
-            "entry is still visible, close and reopen System Settings. Remove "
-            "that Tesvar entry with the minus button where available, then "
-            "add the installed copy. The existing switch alone is not a "
-            "verification of working access."};
+    return "1. Open the installed Tesvar app once.\n2. In Accessibility (or "
+           "Device Control), add /Applications/Tesvar.app and allow "
+           "access.\n3. In Input Monitoring, add the same installed app and "
+           "allow access.\n4. Quit and reopen Tesvar.\n\nIf an old enabled "
+           "entry is still visible, close and reopen System Settings. Remove "
+           "that Tesvar entry with the minus button where available, then "
+           "add the installed copy. The existing switch alone is not a "
+           "verification of working access.";
   }
-  return {"Permission repair needs another step",
-          "macOS did not confirm every reset. In both permission panels, "
-          "remove the old Tesvar entry with the minus button where "
-          "available, then add /Applications/Tesvar.app again. If removal is "
-          "unavailable, close and reopen System Settings. Contact support if "
-          "it remains stuck."};
+  return "macOS did not confirm every reset. In both permission panels, "
+         "remove the old Tesvar entry with the minus button where "
+         "available, then add /Applications/Tesvar.app again. If removal is "
+         "unavailable, close and reopen System Settings. Contact support if "
+         "it remains stuck.";
 }
 
 // Tesvar is tested for anew on every press: it may have been installed
@@ -64,10 +64,10 @@ void OpenTesvarAndAccessibility() {
 
 // Shows the guidance until the user presses anything but the two pane
 // buttons. Each pass shows a new alert.
-void GuideUser(const Guidance& guidance) {
+void GuideUser(const std::string& title, const std::string& text) {
   for (;;) {
     const platform::ModalResponse choice = RunAlert(
-        guidance.title, guidance.text,
+        title, text,
         {"Open Tesvar & Accessibility", "Open Input Monitoring", "Done"});
     if (choice == platform::kFirstButtonReturn) {
       OpenTesvarAndAccessibility();
@@ -85,5 +85,6 @@ void Repair() {
   if (!ConfirmRepair()) return;
   if (!CheckTarget()) return;
   if (!QuitInstalledApp()) return;
-  GuideUser(GuidanceFor(ResetPermissions()));
+  const UnconfirmedList unconfirmed = ResetPermissions();
+  GuideUser(ResultTitle(unconfirmed), ResultText(unconfirmed));
 }
