@@ -34,17 +34,16 @@ double Median(std::vector<double> values) {
   return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
-pid_t Spawn(const std::vector<std::string>& args, bool quiet) {
+// Starts |args| with its input and output on the null device.
+pid_t Spawn(const std::vector<std::string>& args) {
   std::vector<char*> argv;
   for (const std::string& arg : args)
     argv.push_back(const_cast<char*>(arg.c_str()));
   argv.push_back(nullptr);
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  if (quiet) {
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  }
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
   pid_t pid = -1;
   if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0)
     pid = -1;
@@ -54,7 +53,7 @@ pid_t Spawn(const std::vector<std::string>& args, bool quiet) {
 
 double TimeProcess(const std::vector<std::string>& args) {
   const auto start = Clock::now();
-  const pid_t pid = Spawn(args, true);
+  const pid_t pid = Spawn(args);
   waitpid(pid, nullptr, 0);
   return std::chrono::duration<double>(Clock::now() - start).count();
 }
@@ -105,7 +104,7 @@ void QuitStepWithIdleProcesses() {
   measure(&idle_runs);
   std::vector<pid_t> sleepers;
   for (int i = 0; i < 1000; ++i)
-    sleepers.push_back(Spawn({"/bin/sleep", "600"}, true));
+    sleepers.push_back(Spawn({"/bin/sleep", "600"}));
   measure(&loaded_runs);
   for (pid_t pid : sleepers) kill(pid, SIGKILL);
   for (pid_t pid : sleepers) waitpid(pid, nullptr, 0);

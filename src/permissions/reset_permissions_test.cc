@@ -55,13 +55,18 @@ TEST(ResetPermissions, JudgesEachRunByItsExitStatus) {
 }
 
 TEST(ResetPermissions, ToolThatCannotStartLeavesBothUnconfirmedAtOnce) {
-  for (const char* setup : {"missing", "not executable", "no interpreter"}) {
+  struct Case {
+    const char* setup;
+    const char* contents;  // Null: no file at all.
+    int mode;
+  } cases[] = {
+      {"missing", nullptr, 0},
+      {"not executable", "#!/bin/sh\nexit 0\n", 0644},
+      {"no interpreter", "exit 0\n", 0755},
+  };
+  for (const auto& [setup, contents, mode] : cases) {
     SimMac mac;
-    if (std::string(setup) == "not executable") {
-      mac.WriteFile("/usr/bin/tccutil", "#!/bin/sh\nexit 0\n", 0644);
-    } else if (std::string(setup) == "no interpreter") {
-      mac.WriteFile("/usr/bin/tccutil", "exit 0\n", 0755);
-    }
+    if (contents) mac.WriteFile("/usr/bin/tccutil", contents, mode);
     mac.UseInThisProcess();
     const auto start = Clock::now();
     EXPECT_EQ(ResetPermissions(),

@@ -161,9 +161,9 @@ class BinaryReader {
         total += size[child];
         if (total > kMaxPlistObjects) return false;
       }
-      const bool container =
-          !frame.object.refs.empty() || frame.object.type == 0xA ||
-          frame.object.type == 0xC || frame.object.type == 0xD;
+      const bool container = frame.object.type == 0xA ||
+                             frame.object.type == 0xC ||
+                             frame.object.type == 0xD;
       depth[frame.index] = deepest + (container ? 1 : 0);
       if (depth[frame.index] > static_cast<uint32_t>(kMaxPlistDepth))
         return false;

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <fstream>
 #include <sstream>
 #include <thread>
@@ -44,14 +45,25 @@ bool IsReadable(int fd) {
   return n > 0;
 }
 
-// The process state letter from /proc, '\0' when the process is gone.
-char ProcessState(pid_t pid) {
+// The fields of /proc/PID/stat after the command name (field 3, the state,
+// on); empty when the process is gone. The name may hold spaces and
+// parentheses, so the fields follow the last ')'.
+std::vector<std::string> StatFields(pid_t pid) {
   std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-  std::string text((std::istreambuf_iterator<char>(stat)),
-                   std::istreambuf_iterator<char>());
+  const std::string text((std::istreambuf_iterator<char>(stat)),
+                         std::istreambuf_iterator<char>());
   const std::size_t paren = text.rfind(')');
-  if (paren == std::string::npos || paren + 2 >= text.size()) return '\0';
-  return text[paren + 2];
+  if (paren == std::string::npos) return {};
+  std::istringstream in(text.substr(paren + 1));
+  std::vector<std::string> fields;
+  for (std::string field; in >> field;) fields.push_back(field);
+  return fields;
+}
+
+// The process state letter, '\0' when the process is gone.
+char ProcessState(pid_t pid) {
+  const std::vector<std::string> fields = StatFields(pid);
+  return fields.empty() ? '\0' : fields[0][0];
 }
 
 class SpawnSetup {
@@ -73,23 +85,16 @@ class SpawnSetup {
 void RestoreChildSignal() { signal(SIGCHLD, SIG_DFL); }
 
 std::optional<uint64_t> ProcessStartTime(pid_t pid) {
-  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-  std::string text((std::istreambuf_iterator<char>(stat)),
-                   std::istreambuf_iterator<char>());
-  // The command name may hold spaces and parentheses; fields follow the
-  // last ')'. The start time is field 22, the 20th after the name.
-  const std::size_t paren = text.rfind(')');
-  if (paren == std::string::npos) return std::nullopt;
-  std::istringstream fields(text.substr(paren + 1));
-  std::string field;
-  for (int i = 0; i < 20 && fields >> field; ++i) {
-  }
-  if (!fields) return std::nullopt;
-  try {
-    return std::stoull(field);
-  } catch (...) {
+  // The start time is field 22, the 20th after the name.
+  const std::vector<std::string> fields = StatFields(pid);
+  if (fields.size() < 20) return std::nullopt;
+  const std::string& field = fields[19];
+  uint64_t start = 0;
+  const auto [end, error] =
+      std::from_chars(field.data(), field.data() + field.size(), start);
+  if (error != std::errc() || end != field.data() + field.size())
     return std::nullopt;
-  }
+  return start;
 }
 
 Process::Process(pid_t pid, int pidfd, bool is_child, uint64_t start_time)

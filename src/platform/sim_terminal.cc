@@ -10,8 +10,6 @@
 namespace sim {
 namespace {
 
-void Write(int fd, const std::string& text) { WriteAll(fd, text); }
-
 // One line typed on the terminal; absent at end of input.
 std::optional<std::string> ReadLine(int fd) {
   std::string line;
@@ -54,16 +52,20 @@ std::string Wrap(const std::string& text) {
   return out;
 }
 
+std::string CheckboxLine(const TerminalDialog& dialog) {
+  return std::string("  [") + (dialog.checkbox_ticked ? "x" : " ") + "] " +
+         dialog.checkbox_title + "\n";
+}
+
 void Draw(int tty, const TerminalDialog& dialog) {
   std::string screen =
       "\n\033[1m" + dialog.title + "\033[0m\n\n" + Wrap(dialog.text) + "\n";
   if (dialog.has_checkbox) {
-    screen += std::string("  [") + (dialog.checkbox_ticked ? "x" : " ") + "] " +
-              dialog.checkbox_title + "\n\n";
+    screen += CheckboxLine(dialog) + "\n";
   }
   for (std::size_t i = 0; i < dialog.buttons.size(); ++i)
     screen += "  " + std::to_string(i + 1) + ") " + dialog.buttons[i] + "\n";
-  Write(tty, screen);
+  WriteAll(tty, screen);
 }
 
 std::string Prompt(const TerminalDialog& dialog) {
@@ -77,10 +79,10 @@ std::string Prompt(const TerminalDialog& dialog) {
 long RunTerminalDialog(int tty, TerminalDialog* dialog) {
   Draw(tty, *dialog);
   for (;;) {
-    Write(tty, Prompt(*dialog));
+    WriteAll(tty, Prompt(*dialog));
     const std::optional<std::string> line = ReadLine(tty);
     if (!line) {
-      Write(tty, "\n");
+      WriteAll(tty, "\n");
       return kRefusedResult;
     }
     const std::size_t first = line->find_first_not_of(" \t\r");
@@ -89,14 +91,13 @@ long RunTerminalDialog(int tty, TerminalDialog* dialog) {
         first == std::string::npos ? "" : line->substr(first, last - first + 1);
     if (choice == "0" && dialog->has_checkbox) {
       dialog->checkbox_ticked = !dialog->checkbox_ticked;
-      Write(tty, std::string("  [") + (dialog->checkbox_ticked ? "x" : " ") +
-                     "] " + dialog->checkbox_title + "\n");
+      WriteAll(tty, CheckboxLine(*dialog));
       continue;
     }
     for (std::size_t i = 0; i < dialog->buttons.size(); ++i) {
       if (choice == std::to_string(i + 1)) return 1000 + static_cast<long>(i);
     }
-    Write(tty, "  That is not one of the choices.\n");
+    WriteAll(tty, "  That is not one of the choices.\n");
   }
 }
 
