@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/sim_answers.h"
+#include "platform/sim/answers.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   if (size == 0) return 0;

@@ -11,7 +11,7 @@
 #include <filesystem>
 #include <string>
 
-#include "platform/sim_paths.h"
+#include "platform/sim/paths.h"
 
 namespace {
 

@@ -18,7 +18,7 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "platform/sim_session.h"
+#include "platform/sim/session.h"
 
 extern char** environ;
 

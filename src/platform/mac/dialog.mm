@@ -1,0 +1,58 @@
+#include "platform/dialog.h"
+#include "platform/mac/objects.h"
+
+namespace platform {
+
+AlertRef NewAlert() {
+  auto ref = std::make_shared<Alert>();
+  ref->alert = [NSAlert new];
+  return ref;
+}
+
+void SetMessageText(const AlertRef& alert, const std::string& text) {
+  @autoreleasepool {
+    alert->alert.messageText = ToNSString(text);
+  }
+}
+
+void SetInformativeText(const AlertRef& alert, const std::string& text) {
+  @autoreleasepool {
+    alert->alert.informativeText = ToNSString(text);
+  }
+}
+
+void AddButtonWithTitle(const AlertRef& alert, const std::string& title) {
+  @autoreleasepool {
+    [alert->alert addButtonWithTitle:ToNSString(title)];
+  }
+}
+
+void SetAccessoryView(const AlertRef& alert, const CheckboxRef& checkbox) {
+  alert->alert.accessoryView = checkbox->button;
+}
+
+ModalResponse RunModal(const AlertRef& alert) {
+  @autoreleasepool {
+    return [alert->alert runModal];
+  }
+}
+
+CheckboxRef CheckboxWithTitle(const std::string& title) {
+  @autoreleasepool {
+    auto ref = std::make_shared<Checkbox>();
+    ref->button = [NSButton checkboxWithTitle:ToNSString(title) target:nil action:nil];
+    return ref;
+  }
+}
+
+void SetState(const CheckboxRef& checkbox, long state) {
+  checkbox->button.state = static_cast<NSControlStateValue>(state);
+}
+
+void SetFrame(const CheckboxRef& checkbox, const Rect& frame) {
+  checkbox->button.frame = NSMakeRect(frame.x, frame.y, frame.width, frame.height);
+}
+
+long State(const CheckboxRef& checkbox) { return checkbox->button.state; }
+
+}  // namespace platform

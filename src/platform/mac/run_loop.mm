@@ -1,0 +1,22 @@
+#include "platform/run_loop.h"
+#include "platform/mac/objects.h"
+
+namespace platform {
+
+DateRef DateWithTimeIntervalSinceNow(double seconds) {
+  @autoreleasepool {
+    auto ref = std::make_shared<Date>();
+    ref->date = [NSDate dateWithTimeIntervalSinceNow:seconds];
+    return ref;
+  }
+}
+
+double TimeIntervalSinceNow(const DateRef& date) { return date->date.timeIntervalSinceNow; }
+
+void RunCurrentRunLoopUntilDate(const DateRef& date) {
+  @autoreleasepool {
+    [[NSRunLoop currentRunLoop] runUntilDate:date->date];
+  }
+}
+
+}  // namespace platform

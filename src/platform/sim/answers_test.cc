@@ -1,0 +1,69 @@
+#include "platform/sim/answers.h"
+
+#include <gtest/gtest.h>
+
+namespace sim {
+namespace {
+
+TEST(ParseAnswer, TakesPressesResultsAndToggles) {
+  const std::vector<std::string> buttons = {"Cancel", "Uninstall Tesvar"};
+  struct Case {
+    const char* line;
+    bool has_checkbox;
+    long result;
+    uint64_t toggles;
+  } cases[] = {
+      {R"({"press": "Cancel"})", false, 1000, 0},
+      {R"({"press": "Uninstall Tesvar"})", false, 1001, 0},
+      {R"({"result": -1000})", false, -1000, 0},
+      {R"({"result": 1002})", false, 1002, 0},
+      {R"({"press": "Uninstall Tesvar", "toggle": 3})", true, 1001, 3},
+      {R"({"result": 1000, "toggle": 0})", false, 1000, 0},
+      {R"(  {"press":"Cancel"}  )", false, 1000, 0},
+  };
+  for (const Case& c : cases) {
+    const Answer answer = ParseAnswer(c.line, buttons, c.has_checkbox);
+    EXPECT_EQ(answer.error, "") << c.line;
+    EXPECT_EQ(answer.result, c.result) << c.line;
+    EXPECT_EQ(answer.toggles, c.toggles) << c.line;
+  }
+}
+
+TEST(ParseAnswer, RefusesWhatItCannotTake) {
+  const std::vector<std::string> buttons = {"Cancel", "Done"};
+  const char* lines[] = {
+      "",
+      "not json",
+      "[]",
+      "\"press\"",
+      "{}",
+      R"({"press": "Cancel", "result": 1000})",
+      R"({"press": "Uninstall"})",
+      R"({"press": "cancel"})",
+      R"({"press": 1000})",
+      R"({"result": "1000"})",
+      R"({"result": 1000.5})",
+      R"({"result": 99999999999999999999})",
+      R"({"press": "Cancel", "toggle": 1})",  // The dialog has no checkbox.
+      R"({"press": "Cancel", "toggle": -1})",
+      R"({"press": "Cancel", "toggle": "1"})",
+      "{\"press\": \"Can\xff\"}",
+      "[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[",
+  };
+  for (const char* line : lines) {
+    const Answer answer = ParseAnswer(line, buttons, false);
+    EXPECT_EQ(answer.result, kRefusedResult) << line;
+    EXPECT_EQ(answer.toggles, 0u) << line;
+    EXPECT_NE(answer.error, "") << line;
+  }
+}
+
+TEST(ParseAnswer, SurvivesDeepNesting) {
+  const std::string deep = std::string(100000, '[') + std::string(100000, ']');
+  EXPECT_EQ(ParseAnswer(deep, {"Done"}, false).result, kRefusedResult);
+  const std::string deep_object = "{\"press\": \"Done\", \"x\": " + deep + "}";
+  EXPECT_EQ(ParseAnswer(deep_object, {"Done"}, false).result, 1000);
+}
+
+}  // namespace
+}  // namespace sim

@@ -1,0 +1,80 @@
+// The simulated Mac's platform objects, shared by its implementation files.
+#ifndef TESVAR_PLATFORM_SIM_OBJECTS_H_
+#define TESVAR_PLATFORM_SIM_OBJECTS_H_
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/dialog.h"
+#include "platform/sim/process.h"
+
+namespace platform {
+
+class URL {
+ public:
+  URL(std::string text, bool is_file)
+      : text(std::move(text)), is_file(is_file) {}
+  // A Mac path for a file URL, the whole link otherwise.
+  std::string text;
+  bool is_file;
+};
+
+class Bundle {
+ public:
+  std::optional<std::string> identifier;
+};
+
+class Checkbox {
+ public:
+  std::string title;
+  long state = kControlStateValueOff;
+  Rect frame{0.0, 0.0, 0.0, 0.0};
+};
+
+class Alert {
+ public:
+  std::string title;
+  std::string text;
+  std::vector<std::string> buttons;
+  CheckboxRef accessory;
+};
+
+class Date {
+ public:
+  std::chrono::steady_clock::time_point when;
+};
+
+class FileHandle {};  // Only ever the null device.
+
+class Task {
+ public:
+  std::string executable;  // A Mac path.
+  std::vector<std::string> arguments;
+  bool output_to_null = false;
+  bool error_to_null = false;
+  bool launched = false;
+  std::shared_ptr<sim::Process> process;
+};
+
+class RunningApplication {
+ public:
+  std::shared_ptr<sim::Process> process;
+  std::string bundle;  // A Mac path.
+};
+
+class OpenConfiguration {};
+
+class Object {
+ public:
+  nlohmann::ordered_json value;
+};
+
+}  // namespace platform
+
+#endif  // TESVAR_PLATFORM_SIM_OBJECTS_H_

@@ -1,0 +1,173 @@
+#include "platform/sim/process.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+namespace sim {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double SecondsSince(Clock::time_point start) {
+  return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+// Waits for |process| the way the tool does: slices of the run loop.
+void AwaitExit(Process& process, double limit) {
+  const auto give_up =
+      Clock::now() + std::chrono::duration_cast<Clock::duration>(
+                         std::chrono::duration<double>(limit));
+  while (!process.HasExited() && Clock::now() < give_up)
+    WaitForProcessesUntil(Clock::now() + std::chrono::milliseconds(100));
+}
+
+class ProcessTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/tesvar-process-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    dir_ = pattern;
+  }
+  void TearDown() override { std::filesystem::remove_all(dir_); }
+  std::string Read(const std::string& name) {
+    std::ifstream in(dir_ + "/" + name);
+    return std::string((std::istreambuf_iterator<char>(in)),
+                       std::istreambuf_iterator<char>());
+  }
+  std::string dir_;
+};
+
+TEST_F(ProcessTest, ChildGetsExactlyItsArgumentsAndNoOtherDescriptor) {
+  // A descriptor the tool holds without close-on-exec must not leak.
+  const int stray = open("/dev/null", O_RDONLY);
+  ASSERT_GE(stray, 3);
+  auto child =
+      Process::Spawn("/bin/sh", {"-c", "sleep 5", "sh", "$HOME;rm", ""}, {});
+  close(stray);
+  ASSERT_NE(child, nullptr);
+  const std::string proc = "/proc/" + std::to_string(child->pid());
+  // The exec may take a moment; the command line changes when it is done.
+  const std::string expected("/bin/sh\0-c\0sleep 5\0sh\0$HOME;rm\0\0", 32);
+  std::string cmdline;
+  for (int i = 0; i < 500 && cmdline != expected; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    std::ifstream in(proc + "/cmdline");
+    cmdline.assign(std::istreambuf_iterator<char>(in), {});
+  }
+  EXPECT_EQ(cmdline, expected);
+  std::vector<std::string> fds;
+  for (const auto& entry : std::filesystem::directory_iterator(proc + "/fd"))
+    fds.push_back(entry.path().filename());
+  std::sort(fds.begin(), fds.end());
+  EXPECT_EQ(fds, (std::vector<std::string>{"0", "1", "2"}));
+  EXPECT_EQ(std::filesystem::read_symlink(proc + "/fd/1"), "/dev/null");
+  EXPECT_EQ(std::filesystem::read_symlink(proc + "/fd/2"), "/dev/null");
+  child->Signal(SIGKILL);
+  AwaitExit(*child, 5);
+}
+
+TEST_F(ProcessTest, CannotStartWhatIsMissingOrNotExecutable) {
+  EXPECT_EQ(Process::Spawn(dir_ + "/missing", {}, {}), nullptr);
+  std::ofstream(dir_ + "/plain") << "#!/bin/sh\nexit 0\n";
+  EXPECT_EQ(Process::Spawn(dir_ + "/plain", {}, {}), nullptr);
+  // No shell is tried for a file without an interpreter line.
+  std::ofstream(dir_ + "/script") << "touch '" << dir_ << "/ran'\n";
+  chmod((dir_ + "/script").c_str(), 0755);
+  auto child = Process::Spawn(dir_ + "/script", {}, {});
+  if (child) AwaitExit(*child, 5);
+  EXPECT_FALSE(std::filesystem::exists(dir_ + "/ran"));
+}
+
+TEST_F(ProcessTest, ChildrenStartWithDefaultSignalsWhateverTheToolInherited) {
+  // As if started by a launcher that ignores and blocks SIGTERM and ignores
+  // SIGCHLD.
+  sigset_t block, saved_mask;
+  sigemptyset(&block);
+  sigaddset(&block, SIGTERM);
+  sigprocmask(SIG_BLOCK, &block, &saved_mask);
+  auto saved_term = signal(SIGTERM, SIG_IGN);
+  auto saved_child = signal(SIGCHLD, SIG_IGN);
+
+  auto sleeper = Process::Spawn("/bin/sleep", {"30"}, {});
+  ASSERT_NE(sleeper, nullptr);
+  const auto start = Clock::now();
+  ASSERT_TRUE(sleeper->Signal(SIGTERM));
+  AwaitExit(*sleeper, 5);
+  EXPECT_TRUE(sleeper->HasExited());
+  EXPECT_TRUE(WIFSIGNALED(*sleeper->wait_status()));
+  EXPECT_EQ(WTERMSIG(*sleeper->wait_status()), SIGTERM);
+  EXPECT_LT(SecondsSince(start), 2.0);
+
+  auto exit3 = Process::Spawn("/bin/sh", {"-c", "exit 3"}, {});
+  ASSERT_NE(exit3, nullptr);
+  AwaitExit(*exit3, 5);
+  EXPECT_TRUE(WIFEXITED(*exit3->wait_status()));
+  EXPECT_EQ(WEXITSTATUS(*exit3->wait_status()), 3);
+
+  signal(SIGCHLD, saved_child);
+  signal(SIGTERM, saved_term);
+  sigprocmask(SIG_SETMASK, &saved_mask, nullptr);
+}
+
+TEST_F(ProcessTest, SliceEndsWhenAWatchedChildExits) {
+  auto child = Process::Spawn("/bin/sleep", {"0.05"}, {});
+  ASSERT_NE(child, nullptr);
+  const auto start = Clock::now();
+  WaitForProcessesUntil(Clock::now() + std::chrono::seconds(3));
+  EXPECT_LT(SecondsSince(start), 1.0);
+  EXPECT_TRUE(child->HasExited());
+
+  // With nothing left to watch, a slice lasts until its date.
+  const auto idle = Clock::now();
+  WaitForProcessesUntil(Clock::now() + std::chrono::milliseconds(100));
+  EXPECT_GE(SecondsSince(idle), 0.099);
+}
+
+TEST_F(ProcessTest, AbandonedChildIsReapedNotLeftAZombie) {
+  pid_t pid;
+  {
+    auto child = Process::Spawn("/bin/sleep", {"0.2"}, {});
+    ASSERT_NE(child, nullptr);
+    pid = child->pid();
+  }  // Released while still running.
+  const auto give_up = Clock::now() + std::chrono::seconds(5);
+  while (std::filesystem::exists("/proc/" + std::to_string(pid)) &&
+         Clock::now() < give_up)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_FALSE(std::filesystem::exists("/proc/" + std::to_string(pid)));
+}
+
+TEST_F(ProcessTest, OpenRefusesAProcessThatIsNotTheOneFound) {
+  const std::optional<uint64_t> start = ProcessStartTime(getpid());
+  ASSERT_TRUE(start.has_value());
+  auto self = Process::Open(getpid(), *start);
+  ASSERT_NE(self, nullptr);
+  EXPECT_FALSE(self->HasExited());
+  // Another start time means the id now names another process.
+  EXPECT_EQ(Process::Open(getpid(), *start + 1), nullptr);
+
+  // An exited process, zombie included, counts as exited.
+  const pid_t child = fork();
+  if (child == 0) _exit(0);
+  const std::optional<uint64_t> child_start = ProcessStartTime(child);
+  auto opened = child_start ? Process::Open(child, *child_start) : nullptr;
+  ASSERT_NE(opened, nullptr);
+  const auto give_up = Clock::now() + std::chrono::seconds(5);
+  while (!opened->HasExited() && Clock::now() < give_up)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  EXPECT_TRUE(opened->HasExited());  // Still a zombie: not reaped yet.
+  EXPECT_FALSE(opened->Signal(SIGTERM));
+  waitpid(child, nullptr, 0);
+}
+
+}  // namespace
+}  // namespace sim

@@ -1,0 +1,77 @@
+// Child processes on the simulated Mac: real processes, started directly by
+// their path under the simulated root.
+
+#include "platform/task.h"
+
+#include <signal.h>
+#include <sys/wait.h>
+
+#include "platform/sim/events.h"
+#include "platform/sim/objects.h"
+#include "platform/sim/paths.h"
+
+namespace platform {
+
+TaskRef NewTask() { return std::make_shared<Task>(); }
+
+void SetExecutableURL(const TaskRef& task, const URLRef& executable) {
+  task->executable = executable && executable->is_file ? executable->text : "";
+}
+
+void SetArguments(const TaskRef& task, const std::vector<std::string>& args) {
+  task->arguments = args;
+}
+
+FileHandleRef FileHandleWithNullDevice() {
+  return std::make_shared<FileHandle>();
+}
+
+void SetStandardOutput(const TaskRef& task, const FileHandleRef& handle) {
+  task->output_to_null = handle != nullptr;
+}
+
+void SetStandardError(const TaskRef& task, const FileHandleRef& handle) {
+  task->error_to_null = handle != nullptr;
+}
+
+bool LaunchAndReturnError(const TaskRef& task) {
+  // A task is launched at most once.
+  if (!task->launched && !task->executable.empty()) {
+    task->launched = true;
+    sim::Process::SpawnOptions options;
+    options.output_to_null = task->output_to_null && task->error_to_null;
+    task->process = sim::Process::Spawn(sim::HostPath(task->executable),
+                                        task->arguments, options);
+  }
+  sim::Event event = sim::MakeEvent("launch");
+  event["path"] = task->executable;
+  event["args"] = task->arguments;
+  event["started"] = task->process != nullptr;
+  sim::RecordEvent(event);
+  return task->process != nullptr;
+}
+
+bool IsRunning(const TaskRef& task) {
+  return task->process && !task->process->HasExited();
+}
+
+void Terminate(const TaskRef& task) {
+  if (!task->process) return;
+  sim::Event event = sim::MakeEvent("task-terminate");
+  event["path"] = task->executable;
+  sim::RecordEvent(event);
+  task->process->Signal(SIGTERM);
+}
+
+int TerminationStatus(const TaskRef& task) {
+  // Never 0 unless the child was seen to exit with 0: only a finished run
+  // can confirm.
+  if (!task->process || !task->process->HasExited()) return -1;
+  const std::optional<int> status = task->process->wait_status();
+  if (!status) return -1;
+  if (WIFEXITED(*status)) return WEXITSTATUS(*status);
+  if (WIFSIGNALED(*status)) return WTERMSIG(*status);
+  return -1;
+}
+
+}  // namespace platform
