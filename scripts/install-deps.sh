@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(cmake g++ ninja-build pkg-config libplist-dev nlohmann-json3-dev
-          libgtest-dev clang libclang-rt-14-dev)
+          libgtest-dev clang libclang-rt-14-dev clang-format)
 missing=()
 for package in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "ok installed" ||

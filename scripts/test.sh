@@ -1,12 +1,20 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and runs every test: the unit and
-# end-to-end tests in the Release build and again under AddressSanitizer and
-# UndefinedBehaviorSanitizer, then a short run of each fuzz target on its
-# corpus.
+# Installs what is missing, checks the formatting, builds, and runs every
+# test: the unit and end-to-end tests in the Release build and again under
+# AddressSanitizer and UndefinedBehaviorSanitizer, then a short run of each
+# fuzz target on its corpus.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 scripts/install-deps.sh
+
+echo "== formatting"
+# Every C++, Objective-C++ and header file, against the project's
+# .clang-format.
+find src tests fuzz bench -type f \
+  \( -name '*.cc' -o -name '*.h' -o -name '*.mm' \) \
+  -exec clang-format --dry-run --Werror {} +
+
 jobs=$(nproc)
 # Most tests wait on processes rather than compute: run more than the cores.
 test_jobs=$((jobs > 8 ? jobs : 8))
