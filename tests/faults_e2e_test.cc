@@ -94,8 +94,10 @@ TEST(Faults, AppGoneBetweenTheScanAndTheRequestIsNotSignalled) {
   const pid_t app = mac.StartApp(kApp);
   // Other tests' stand-ins may be running too, under other roots.
   platform::RunningApplicationRef found;
-  for (const auto& instance : platform::RunningApplicationsWithBundleIdentifier(
-           "com.dorvane.tesvar")) {
+  const auto instances =
+      platform::RunningApplicationsWithBundleIdentifier("com.dorvane.tesvar");
+  ASSERT_TRUE(instances.has_value());
+  for (const auto& instance : *instances) {
     if (platform::Path(platform::BundleURL(instance)) == kApp) found = instance;
   }
   ASSERT_NE(found, nullptr);

@@ -1,5 +1,8 @@
 #include "guards/quit_installed_app.h"
 
+#include <optional>
+#include <vector>
+
 #include "dialogs/alert.h"
 #include "platform/running_application.h"
 #include "platform/url.h"
@@ -24,20 +27,27 @@ bool QuitAndWait(const platform::RunningApplicationRef& app) {
   return platform::IsTerminated(app);
 }
 
+// The "Quit Tesvar first" dialog; the step then declines.
+bool DeclineUntilQuit() {
+  RunAlert("Quit Tesvar first",
+           "Tesvar did not finish closing. Save any text in its Converter, "
+           "quit Tesvar, then run this helper again. No force quit was "
+           "performed.",
+           {"Done"});
+  return false;
+}
+
 }  // namespace
 
 bool QuitInstalledApp() {
-  for (const platform::RunningApplicationRef& app :
-       platform::RunningApplicationsWithBundleIdentifier(AppID)) {
+  const std::optional<std::vector<platform::RunningApplicationRef>> apps =
+      platform::RunningApplicationsWithBundleIdentifier(AppID);
+  // When the platform cannot tell what runs, Tesvar may be running: that
+  // counts as an instance that did not close, never as none at all.
+  if (!apps) return DeclineUntilQuit();
+  for (const platform::RunningApplicationRef& app : *apps) {
     if (!IsLaunchedFromInstallPath(app)) continue;
-    if (!QuitAndWait(app)) {
-      RunAlert("Quit Tesvar first",
-               "Tesvar did not finish closing. Save any text in its "
-               "Converter, quit Tesvar, then run this helper again. No force "
-               "quit was performed.",
-               {"Done"});
-      return false;
-    }
+    if (!QuitAndWait(app)) return DeclineUntilQuit();
   }
   return true;
 }

@@ -3,6 +3,7 @@
 #define TESVAR_PLATFORM_RUNNING_APPLICATION_H_
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -13,9 +14,12 @@ namespace platform {
 class RunningApplication;  // Defined by each platform.
 using RunningApplicationRef = std::shared_ptr<RunningApplication>;
 
-// NSRunningApplication runningApplicationsWithBundleIdentifier:.
-std::vector<RunningApplicationRef> RunningApplicationsWithBundleIdentifier(
-    const std::string& identifier);
+// NSRunningApplication runningApplicationsWithBundleIdentifier:. Absent when
+// the platform could not tell what runs: macOS always gives a list; the
+// simulated Mac gives none when it cannot read the process table through
+// (out of descriptors, say).
+std::optional<std::vector<RunningApplicationRef>>
+RunningApplicationsWithBundleIdentifier(const std::string& identifier);
 // bundleURL. Null when the instance has no bundle location.
 URLRef BundleURL(const RunningApplicationRef& app);
 // terminate: a polite quit request, never a forced one.

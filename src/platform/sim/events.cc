@@ -45,7 +45,7 @@ std::string DumpJson(const nlohmann::ordered_json& value) {
 void RecordEvent(const Event& event) {
   const int fd = EventLog();
   if (fd < 0) return;
-  WriteAll(fd, DumpJson(event) + "\n");
+  Write(fd, DumpJson(event) + "\n");
 }
 
 void CloseEventLog() {

@@ -1,19 +1,60 @@
 #include "platform/sim/io.h"
 
+#include <poll.h>
 #include <unistd.h>
 
 #include <cerrno>
 
 namespace sim {
+namespace {
 
-bool WriteAll(int fd, std::string_view data) {
-  while (!data.empty()) {
-    const ssize_t n = write(fd, data.data(), data.size());
+// How long a write waits for room to finish a line it has begun.
+constexpr int kMaxStallMs = 500;
+
+// Waits until |fd| takes more bytes or |timeout_ms| has passed.
+bool WaitUntilWritable(int fd, int timeout_ms) {
+  pollfd entry{fd, POLLOUT, 0};
+  int n;
+  do {
+    n = poll(&entry, 1, timeout_ms);
+  } while (n < 0 && errno == EINTR);
+  return n > 0 && (entry.revents & POLLOUT) != 0;
+}
+
+}  // namespace
+
+std::size_t Write(int fd, std::string_view data) {
+  std::size_t written = 0;
+  while (written < data.size()) {
+    const ssize_t n = write(fd, data.data() + written, data.size() - written);
+    if (n > 0) {
+      written += static_cast<std::size_t>(n);
+      continue;
+    }
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    data.remove_prefix(static_cast<std::size_t>(n));
+    const bool would_block = n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK);
+    if (!would_block || written == 0 || !WaitUntilWritable(fd, kMaxStallMs))
+      break;
   }
-  return true;
+  return written;
+}
+
+int ReadAll(int fd, std::size_t limit, std::string* out) {
+  out->clear();
+  char buffer[16384];
+  for (;;) {
+    const ssize_t n = read(fd, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return errno;
+    if (n == 0) return 0;
+    if (static_cast<std::size_t>(n) > limit - out->size()) return EFBIG;
+    out->append(buffer, static_cast<std::size_t>(n));
+  }
+}
+
+bool IsResourceError(int error) {
+  return error == EMFILE || error == ENFILE || error == ENOMEM ||
+         error == ENOBUFS;
 }
 
 }  // namespace sim

@@ -1,14 +1,27 @@
-// Small I/O helpers of the simulated Mac.
+// Small I/O helpers of the simulated Mac: plain system calls, retried when
+// interrupted. Nothing here throws.
 #ifndef TESVAR_PLATFORM_SIM_IO_H_
 #define TESVAR_PLATFORM_SIM_IO_H_
 
+#include <cstddef>
+#include <string>
 #include <string_view>
 
 namespace sim {
 
-// Writes all of |data| to |fd|, retrying interrupted and short writes. False
-// when the descriptor refuses it.
-bool WriteAll(int fd, std::string_view data);
+// Writes |data| to |fd|, retrying interrupted and short writes, and returns
+// how many bytes went out. On a descriptor that would block (a full pipe
+// opened non-blocking) it returns at once when nothing has gone out yet, and
+// waits a moment at most for room to finish what it began.
+std::size_t Write(int fd, std::string_view data);
+
+// Reads |fd| to its end into |out|. Returns 0, or the error of the read that
+// failed; EFBIG once more than |limit| bytes came.
+int ReadAll(int fd, std::size_t limit, std::string* out);
+
+// True for errors that say the system is short of descriptors or memory,
+// not anything about the file or process asked for.
+bool IsResourceError(int error);
 
 }  // namespace sim
 

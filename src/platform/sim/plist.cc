@@ -11,6 +11,8 @@
 #include <memory>
 #include <vector>
 
+#include "platform/sim/io.h"
+
 namespace sim {
 namespace {
 
@@ -347,39 +349,40 @@ std::optional<std::string> TopLevelStringFromBinary(std::string_view data,
   return it->second;
 }
 
-// Reads at most |limit| bytes of a regular file; absent for anything else.
+// Reads a regular file of at most |limit| bytes; absent for anything else.
 // Anything but a regular file is refused before it is opened, so that a FIFO
 // is never opened for reading; the open itself does not wait either, should
-// the file be replaced by one in between.
+// the file be replaced by one in between. |short_of_resources| is set when
+// the system could not look at the file for want of descriptors or memory.
 std::optional<std::string> ReadRegularFile(const std::string& path,
-                                           std::size_t limit) {
+                                           std::size_t limit,
+                                           bool* short_of_resources) {
   struct stat before;
-  if (stat(path.c_str(), &before) != 0 || !S_ISREG(before.st_mode))
+  if (stat(path.c_str(), &before) != 0) {
+    *short_of_resources = IsResourceError(errno);
     return std::nullopt;
+  }
+  if (!S_ISREG(before.st_mode)) return std::nullopt;
   int fd;
   do {
     fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   } while (fd < 0 && errno == EINTR);
-  if (fd < 0) return std::nullopt;
+  if (fd < 0) {
+    *short_of_resources = IsResourceError(errno);
+    return std::nullopt;
+  }
   std::optional<std::string> contents;
   struct stat st;
   if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
       static_cast<uint64_t>(st.st_size) <= limit) {
     std::string bytes;
-    char buffer[16384];
-    bool ok = true;
-    for (;;) {
-      const ssize_t n = read(fd, buffer, sizeof buffer);
-      if (n < 0 && errno == EINTR) continue;
-      if (n < 0) ok = false;
-      if (n <= 0) break;
-      bytes.append(buffer, static_cast<std::size_t>(n));
-      if (bytes.size() > limit) {  // Grew while being read.
-        ok = false;
-        break;
-      }
+    // A file that grows past the limit while it is read is refused too.
+    const int error = ReadAll(fd, limit, &bytes);
+    if (error == 0) {
+      contents = std::move(bytes);
+    } else {
+      *short_of_resources = IsResourceError(error);
     }
-    if (ok) contents = std::move(bytes);
   }
   close(fd);
   return contents;
@@ -396,9 +399,13 @@ std::optional<std::string> TopLevelString(std::string_view data,
 }
 
 std::optional<std::string> InfoPlistString(const std::string& bundle,
-                                           std::string_view key) {
-  const std::optional<std::string> data =
-      ReadRegularFile(bundle + "/Contents/Info.plist", kMaxInfoPlistBytes);
+                                           std::string_view key,
+                                           bool* short_of_resources) {
+  bool ignored = false;
+  if (!short_of_resources) short_of_resources = &ignored;
+  *short_of_resources = false;
+  const std::optional<std::string> data = ReadRegularFile(
+      bundle + "/Contents/Info.plist", kMaxInfoPlistBytes, short_of_resources);
   if (!data) return std::nullopt;
   return TopLevelString(*data, key);
 }

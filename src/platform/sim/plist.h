@@ -28,9 +28,12 @@ std::optional<std::string> TopLevelString(std::string_view data,
 
 // The string under |key| in Contents/Info.plist of the bundle directory at
 // |bundle| (a host path). Absent when the file is missing, not a regular file
-// or larger than kMaxInfoPlistBytes, and as TopLevelString says.
+// or larger than kMaxInfoPlistBytes, and as TopLevelString says. When given,
+// |short_of_resources| tells whether the file went unread because the system
+// was out of descriptors or memory, which says nothing about the bundle.
 std::optional<std::string> InfoPlistString(const std::string& bundle,
-                                           std::string_view key);
+                                           std::string_view key,
+                                           bool* short_of_resources = nullptr);
 
 }  // namespace sim
 

@@ -9,11 +9,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <charconv>
-#include <fstream>
-#include <sstream>
-#include <thread>
+#include <string_view>
+
+#include "platform/sim/io.h"
 
 extern char** environ;
 
@@ -45,25 +46,32 @@ bool IsReadable(int fd) {
   return n > 0;
 }
 
-// The fields of /proc/PID/stat after the command name (field 3, the state,
-// on); empty when the process is gone. The name may hold spaces and
-// parentheses, so the fields follow the last ')'.
-std::vector<std::string> StatFields(pid_t pid) {
-  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-  const std::string text((std::istreambuf_iterator<char>(stat)),
-                         std::istreambuf_iterator<char>());
-  const std::size_t paren = text.rfind(')');
-  if (paren == std::string::npos) return {};
-  std::istringstream in(text.substr(paren + 1));
-  std::vector<std::string> fields;
-  for (std::string field; in >> field;) fields.push_back(field);
-  return fields;
+// Children released while still running, to be reaped once they exit. A
+// fixed array, so that releasing one never needs memory; should it ever
+// fill, a further child is collected by the system when the tool exits.
+std::array<pid_t, 256> abandoned{};
+std::size_t abandoned_count = 0;
+
+SliceCounts slices;
+
+void Abandon(pid_t pid) {
+  if (abandoned_count < abandoned.size()) abandoned[abandoned_count++] = pid;
 }
 
-// The process state letter, '\0' when the process is gone.
-char ProcessState(pid_t pid) {
-  const std::vector<std::string> fields = StatFields(pid);
-  return fields.empty() ? '\0' : fields[0][0];
+// Field |index| (counted from 0 at the state) of the fields that follow the
+// command name, which may hold spaces and parentheses: they follow its last
+// ')'. Empty when there are not that many.
+std::string_view StatField(std::string_view text, std::size_t index) {
+  const std::size_t paren = text.rfind(')');
+  if (paren == std::string_view::npos) return {};
+  std::size_t pos = paren + 1;
+  for (std::size_t field = 0;; ++field) {
+    pos = text.find_first_not_of(' ', pos);
+    if (pos == std::string_view::npos) return {};
+    const std::size_t end = std::min(text.find(' ', pos), text.size());
+    if (field == index) return text.substr(pos, end - pos);
+    pos = end;
+  }
 }
 
 class SpawnSetup {
@@ -84,17 +92,43 @@ class SpawnSetup {
 
 void RestoreChildSignal() { signal(SIGCHLD, SIG_DFL); }
 
-std::optional<uint64_t> ProcessStartTime(pid_t pid) {
-  // The start time is field 22, the 20th after the name.
-  const std::vector<std::string> fields = StatFields(pid);
-  if (fields.size() < 20) return std::nullopt;
-  const std::string& field = fields[19];
-  uint64_t start = 0;
-  const auto [end, error] =
-      std::from_chars(field.data(), field.data() + field.size(), start);
-  if (error != std::errc() || end != field.data() + field.size())
-    return std::nullopt;
-  return start;
+Lookup ReadProcessStat(pid_t pid, ProcessStat* stat) {
+  const std::string path = "/proc/" + std::to_string(pid) + "/stat";
+  int fd;
+  do {
+    fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return errno == ENOENT ? Lookup::kGone : Lookup::kUnknown;
+  // A process reaped after the open makes the read fail with ESRCH.
+  std::string text;
+  const int error = ReadAll(fd, 4096, &text);
+  close(fd);
+  if (error == ESRCH) return Lookup::kGone;
+  if (error != 0) return Lookup::kUnknown;
+  // The start time is field 22 of the file, the 20th after the name.
+  const std::string_view state = StatField(text, 0);
+  const std::string_view start = StatField(text, 19);
+  uint64_t ticks = 0;
+  const auto [end, parsed] =
+      std::from_chars(start.data(), start.data() + start.size(), ticks);
+  if (state.size() != 1 || start.empty() || parsed != std::errc() ||
+      end != start.data() + start.size())
+    return Lookup::kUnknown;
+  stat->state = state[0];
+  stat->start_time = ticks;
+  return Lookup::kFound;
+}
+
+void ReapAbandonedChildren() {
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i < abandoned_count; ++i) {
+    pid_t done;
+    do {
+      done = waitpid(abandoned[i], nullptr, WNOHANG);
+    } while (done < 0 && errno == EINTR);
+    if (done == 0) abandoned[kept++] = abandoned[i];  // Still running.
+  }
+  abandoned_count = kept;
 }
 
 Process::Process(pid_t pid, int pidfd, bool is_child, uint64_t start_time)
@@ -104,14 +138,10 @@ Process::Process(pid_t pid, int pidfd, bool is_child, uint64_t start_time)
 
 Process::~Process() {
   Unwatch(this);
-  if (is_child_ && !HasExited()) {
-    const pid_t pid = pid_;
-    std::thread([pid] {
-      int status;
-      while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-      }
-    }).detach();
-  }
+  // Not awaited: a later slice or start reaps it. No thread is started for
+  // it, so that releasing a child never depends on the system having room
+  // for one.
+  if (is_child_ && !HasExited()) Abandon(pid_);
   if (pidfd_ >= 0) close(pidfd_);
 }
 
@@ -146,6 +176,7 @@ std::shared_ptr<Process> Process::Spawn(const std::string& executable,
   argv.push_back(nullptr);
 
   RestoreChildSignal();
+  ReapAbandonedChildren();
   pid_t pid;
   if (posix_spawn(&pid, executable.c_str(), &setup.actions_, &setup.attr_,
                   argv.data(), environ) != 0) {
@@ -157,16 +188,21 @@ std::shared_ptr<Process> Process::Spawn(const std::string& executable,
       new Process(pid, pidfd, /*is_child=*/true, 0));
 }
 
-std::shared_ptr<Process> Process::Open(pid_t pid, uint64_t start_time) {
+Lookup Process::Open(pid_t pid, uint64_t start_time,
+                     std::shared_ptr<Process>* process) {
   const int pidfd = OpenPidfd(pid);
-  // The start time read after the descriptor is open tells whether it holds
-  // the process that was found, or one that took over its id since.
-  if (ProcessStartTime(pid) != start_time) {
+  if (pidfd < 0 && errno == ESRCH) return Lookup::kGone;
+  // Without a descriptor (none to spare) the process is watched through
+  // /proc. The start time read after the descriptor is open tells whether it
+  // holds the process that was found, or one that took over its id since.
+  ProcessStat stat;
+  const Lookup found = ReadProcessStat(pid, &stat);
+  if (found != Lookup::kFound || stat.start_time != start_time) {
     if (pidfd >= 0) close(pidfd);
-    return nullptr;
+    return found == Lookup::kUnknown ? Lookup::kUnknown : Lookup::kGone;
   }
-  return std::shared_ptr<Process>(
-      new Process(pid, pidfd, /*is_child=*/false, start_time));
+  process->reset(new Process(pid, pidfd, /*is_child=*/false, start_time));
+  return Lookup::kFound;
 }
 
 bool Process::HasExited() {
@@ -186,9 +222,18 @@ bool Process::HasExited() {
   } else if (pidfd_ >= 0) {
     exited_ = IsReadable(pidfd_);
   } else {
-    const char state = ProcessState(pid_);
-    exited_ = state == '\0' || state == 'Z' || state == 'X' ||
-              ProcessStartTime(pid_) != start_time_;
+    ProcessStat stat;
+    switch (ReadProcessStat(pid_, &stat)) {
+      case Lookup::kGone:
+        exited_ = true;
+        break;
+      case Lookup::kFound:
+        exited_ = stat.state == 'Z' || stat.state == 'X' ||
+                  stat.start_time != start_time_;
+        break;
+      case Lookup::kUnknown:
+        break;  // Never taken for an exit: a quit is not confirmed on a guess.
+    }
   }
   if (exited_) Unwatch(this);
   return exited_;
@@ -203,8 +248,12 @@ bool Process::Signal(int signal) {
   return is_child_ && kill(pid_, signal) == 0;
 }
 
+SliceCounts Slices() { return slices; }
+
 void WaitForProcessesUntil(std::chrono::steady_clock::time_point deadline) {
   using std::chrono::steady_clock;
+  ++slices.run;
+  ReapAbandonedChildren();
   for (;;) {
     const auto left = deadline - steady_clock::now();
     if (left <= steady_clock::duration::zero()) return;
@@ -232,6 +281,7 @@ void WaitForProcessesUntil(std::chrono::steady_clock::time_point deadline) {
       for (std::size_t i = 0; n > 0 && i < fds.size(); ++i) {
         if (fds[i].revents != 0) owners[i]->HasExited();
       }
+      ++slices.ended_early;
       return;
     }
     if (polls_by_hand) {
@@ -239,7 +289,10 @@ void WaitForProcessesUntil(std::chrono::steady_clock::time_point deadline) {
       for (Process* process : std::vector<Process*>(Watched())) {
         if (process->pidfd_ < 0) changed |= process->HasExited();
       }
-      if (changed) return;
+      if (changed) {
+        ++slices.ended_early;
+        return;
+      }
     }
   }
 }

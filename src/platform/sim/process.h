@@ -15,6 +15,10 @@
 
 namespace sim {
 
+// What a look at a process found. kUnknown: the system could not tell (out
+// of descriptors or memory), which never counts as the process being gone.
+enum class Lookup { kFound, kGone, kUnknown };
+
 class Process {
  public:
   struct SpawnOptions {
@@ -34,18 +38,21 @@ class Process {
                                         const SpawnOptions& options);
 
   // Opens the running process |pid| that started at |start_time| (clock
-  // ticks after boot, as /proc gives it). Null when that process is gone.
-  static std::shared_ptr<Process> Open(pid_t pid, uint64_t start_time);
+  // ticks after boot, as /proc gives it) into |process|. kGone when that
+  // process is no longer there.
+  static Lookup Open(pid_t pid, uint64_t start_time,
+                     std::shared_ptr<Process>* process);
 
   Process(const Process&) = delete;
   Process& operator=(const Process&) = delete;
-  // A child still running is handed to a reaper, so that it never lingers
-  // as a zombie once nobody waits for it.
+  // A child still running is left to be reaped once it exits (see
+  // ReapAbandonedChildren), so that it never lingers as a zombie for long.
   ~Process();
 
   pid_t pid() const { return pid_; }
   // True once the process has exited; a zombie counts as exited. A child is
-  // reaped here and its status kept.
+  // reaped here and its status kept. A process that cannot be looked at
+  // counts as running.
   bool HasExited();
   // The wait status of a child that has exited; absent while it runs, or if
   // its status could not be collected.
@@ -66,11 +73,30 @@ class Process {
   friend void WaitForProcessesUntil(std::chrono::steady_clock::time_point);
 };
 
-// Sleeps until |deadline|, or less when a live process exits.
+// Sleeps until |deadline|, or less when a live process exits. Reaps the
+// children left behind that have exited since.
 void WaitForProcessesUntil(std::chrono::steady_clock::time_point deadline);
 
-// The start time of process |pid| from /proc, in clock ticks after boot.
-std::optional<uint64_t> ProcessStartTime(pid_t pid);
+// The run-loop slices this process has run (calls of WaitForProcessesUntil)
+// and how many of them a process's exit ended before their date: for tests
+// that check what a wait cost, which a loaded machine would blur in time.
+struct SliceCounts {
+  std::size_t run = 0;
+  std::size_t ended_early = 0;
+};
+SliceCounts Slices();
+
+// Collects the exit of every child that was released while still running and
+// has exited since. Needs no thread: it runs at every slice and every start,
+// and whatever is left is collected by the system when the tool exits.
+void ReapAbandonedChildren();
+
+// What /proc/PID/stat says of a process.
+struct ProcessStat {
+  char state = '\0';        // 'R', 'S', ..., 'Z' for a zombie.
+  uint64_t start_time = 0;  // Clock ticks after boot.
+};
+Lookup ReadProcessStat(pid_t pid, ProcessStat* stat);
 
 // Puts SIGCHLD back to its default, so that children's statuses can be read
 // even when the tool was started with SIGCHLD ignored.

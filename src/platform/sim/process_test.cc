@@ -12,6 +12,8 @@
 #include <fstream>
 #include <thread>
 
+#include "platform/sim/io.h"
+
 namespace sim {
 namespace {
 
@@ -50,13 +52,16 @@ TEST_F(ProcessTest, ChildGetsExactlyItsArgumentsAndNoOtherDescriptor) {
   // A descriptor the tool holds without close-on-exec must not leak.
   const int stray = open("/dev/null", O_RDONLY);
   ASSERT_GE(stray, 3);
-  auto child =
-      Process::Spawn("/bin/sh", {"-c", "sleep 5", "sh", "$HOME;rm", ""}, {});
+  // The shell stays itself while it waits for "sleep" (the last command,
+  // which it would run in its own place, is "exit").
+  auto child = Process::Spawn(
+      "/bin/sh", {"-c", "sleep 5; exit", "sh", "$HOME;rm", ""}, {});
   close(stray);
   ASSERT_NE(child, nullptr);
   const std::string proc = "/proc/" + std::to_string(child->pid());
   // The exec may take a moment; the command line changes when it is done.
-  const std::string expected("/bin/sh\0-c\0sleep 5\0sh\0$HOME;rm\0\0", 32);
+  const std::string expected("/bin/sh\0-c\0sleep 5; exit\0sh\0$HOME;rm\0\0",
+                             38);
   std::string cmdline;
   for (int i = 0; i < 500 && cmdline != expected; ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
@@ -132,41 +137,71 @@ TEST_F(ProcessTest, SliceEndsWhenAWatchedChildExits) {
   EXPECT_GE(SecondsSince(idle), 0.099);
 }
 
-TEST_F(ProcessTest, AbandonedChildIsReapedNotLeftAZombie) {
+TEST_F(ProcessTest, AbandonedChildIsReapedByALaterSliceWithoutAThread) {
   pid_t pid;
   {
     auto child = Process::Spawn("/bin/sleep", {"0.2"}, {});
     ASSERT_NE(child, nullptr);
     pid = child->pid();
   }  // Released while still running.
+  // Nothing was started for it: a thread could fail to start (a stack limit
+  // no thread stack fits in, a process limit) and end the tool.
+  const auto threads = [] {
+    return std::distance(std::filesystem::directory_iterator("/proc/self/task"),
+                         std::filesystem::directory_iterator());
+  };
+  EXPECT_EQ(threads(), 1);
+  const std::string proc = "/proc/" + std::to_string(pid);
   const auto give_up = Clock::now() + std::chrono::seconds(5);
-  while (std::filesystem::exists("/proc/" + std::to_string(pid)) &&
-         Clock::now() < give_up)
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  EXPECT_FALSE(std::filesystem::exists("/proc/" + std::to_string(pid)));
+  while (std::filesystem::exists(proc) && Clock::now() < give_up)
+    WaitForProcessesUntil(Clock::now() + std::chrono::milliseconds(100));
+  EXPECT_FALSE(std::filesystem::exists(proc));  // Not even a zombie.
+}
+
+TEST_F(ProcessTest, StatusOfAProcessReapedAfterItsFileWasOpenedReadsAsGone) {
+  const pid_t child = fork();
+  if (child == 0) _exit(0);
+  const int fd = open(("/proc/" + std::to_string(child) + "/stat").c_str(),
+                      O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(fd, 0);
+  waitpid(child, nullptr, 0);
+  // The read fails with ESRCH, which a stream reader turns into an exception
+  // that would end the tool; the plain read reports it.
+  std::string text;
+  EXPECT_EQ(ReadAll(fd, 4096, &text), ESRCH);
+  close(fd);
+  ProcessStat stat;
+  EXPECT_EQ(ReadProcessStat(child, &stat), Lookup::kGone);
 }
 
 TEST_F(ProcessTest, OpenRefusesAProcessThatIsNotTheOneFound) {
-  const std::optional<uint64_t> start = ProcessStartTime(getpid());
-  ASSERT_TRUE(start.has_value());
-  auto self = Process::Open(getpid(), *start);
-  ASSERT_NE(self, nullptr);
+  ProcessStat stat;
+  ASSERT_EQ(ReadProcessStat(getpid(), &stat), Lookup::kFound);
+  EXPECT_EQ(stat.state, 'R');
+  std::shared_ptr<Process> self;
+  ASSERT_EQ(Process::Open(getpid(), stat.start_time, &self), Lookup::kFound);
   EXPECT_FALSE(self->HasExited());
   // Another start time means the id now names another process.
-  EXPECT_EQ(Process::Open(getpid(), *start + 1), nullptr);
+  std::shared_ptr<Process> other;
+  EXPECT_EQ(Process::Open(getpid(), stat.start_time + 1, &other),
+            Lookup::kGone);
+  EXPECT_EQ(other, nullptr);
 
   // An exited process, zombie included, counts as exited.
   const pid_t child = fork();
   if (child == 0) _exit(0);
-  const std::optional<uint64_t> child_start = ProcessStartTime(child);
-  auto opened = child_start ? Process::Open(child, *child_start) : nullptr;
-  ASSERT_NE(opened, nullptr);
+  ProcessStat child_stat;
+  ASSERT_EQ(ReadProcessStat(child, &child_stat), Lookup::kFound);
+  std::shared_ptr<Process> opened;
+  ASSERT_EQ(Process::Open(child, child_stat.start_time, &opened),
+            Lookup::kFound);
   const auto give_up = Clock::now() + std::chrono::seconds(5);
   while (!opened->HasExited() && Clock::now() < give_up)
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   EXPECT_TRUE(opened->HasExited());  // Still a zombie: not reaped yet.
   EXPECT_FALSE(opened->Signal(SIGTERM));
   waitpid(child, nullptr, 0);
+  EXPECT_EQ(ReadProcessStat(child, &child_stat), Lookup::kGone);
 }
 
 }  // namespace

@@ -9,10 +9,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <charconv>
 #include <climits>
 #include <map>
 
 #include "platform/sim/events.h"
+#include "platform/sim/io.h"
 #include "platform/sim/objects.h"
 #include "platform/sim/paths.h"
 #include "platform/sim/plist.h"
@@ -26,49 +29,118 @@ struct Candidate {
   std::string bundle;  // A host path.
 };
 
-std::string ReadLink(const std::string& path) {
-  char target[PATH_MAX];
-  const ssize_t n = readlink(path.c_str(), target, sizeof target);
-  if (n <= 0 || static_cast<std::size_t>(n) >= sizeof target) return "";
-  return std::string(target, static_cast<std::size_t>(n));
+// What the kernel appends to the executable's name once the file has been
+// removed or replaced on disk.
+constexpr std::string_view kDeleted = " (deleted)";
+
+// How a failed look at /proc counts: as a process that is not there (gone,
+// or not this user's to look at), unless the system was merely short of
+// descriptors or memory, which says nothing about what runs.
+sim::Lookup FailedLookup(int error) {
+  return sim::IsResourceError(error) ? sim::Lookup::kUnknown
+                                     : sim::Lookup::kGone;
 }
 
-// The current user's processes that run from a bundle with |identifier|.
-std::vector<Candidate> FindCandidates(const std::string& identifier) {
-  std::vector<Candidate> found;
+// Looks up the executable of process |dir| (/proc/PID) into |executable|.
+sim::Lookup ReadExecutable(const std::string& dir, std::string* executable) {
+  const std::string link = dir + "/exe";
+  char target[PATH_MAX];
+  const ssize_t n = readlink(link.c_str(), target, sizeof target);
+  if (n < 0) return FailedLookup(errno);
+  if (n == 0 || static_cast<std::size_t>(n) >= sizeof target)
+    return sim::Lookup::kGone;  // No path a bundle could be found in.
+  executable->assign(target, static_cast<std::size_t>(n));
+  // A process keeps running the file it was started from when that file is
+  // replaced or removed: it is still an instance of the bundle it came from.
+  // The name's suffix alone could belong to a file really named so; the
+  // file's link count tells the two apart.
+  struct stat st;
+  if (executable->ends_with(kDeleted) && stat(link.c_str(), &st) == 0 &&
+      st.st_nlink == 0)
+    executable->resize(executable->size() - kDeleted.size());
+  return sim::Lookup::kFound;
+}
+
+// One entry of /proc: added to |found| when it is a process of |user| that
+// runs from a bundle with |identifier|. kUnknown when that could not be
+// told. |identifiers| remembers each bundle's identifier for the scan.
+sim::Lookup ExamineProcess(
+    const std::string& name, uid_t user, const std::string& identifier,
+    std::map<std::string, std::optional<std::string>>* identifiers,
+    std::vector<Candidate>* found) {
+  const std::string dir = "/proc/" + name;
+  struct stat st;
+  if (stat(dir.c_str(), &st) != 0) return FailedLookup(errno);
+  if (st.st_uid != user) return sim::Lookup::kGone;
+  std::string executable;
+  if (const sim::Lookup read = ReadExecutable(dir, &executable);
+      read != sim::Lookup::kFound)
+    return read;
+  const std::string bundle = sim::EnclosingBundle(executable);
+  if (bundle.empty()) return sim::Lookup::kGone;
+  auto known = identifiers->find(bundle);
+  if (known == identifiers->end()) {
+    bool short_of_resources = false;
+    std::optional<std::string> read =
+        sim::InfoPlistString(bundle, "CFBundleIdentifier", &short_of_resources);
+    if (short_of_resources) return sim::Lookup::kUnknown;
+    known = identifiers->emplace(bundle, std::move(read)).first;
+  }
+  if (known->second != identifier) return sim::Lookup::kGone;
+  // The id may have passed to another process since the executable was
+  // read. Reading it again after the start time ties the two together;
+  // opening the process later checks the start time once more.
+  pid_t pid = 0;
+  std::from_chars(name.data(), name.data() + name.size(), pid);
+  sim::ProcessStat stat;
+  if (const sim::Lookup read = sim::ReadProcessStat(pid, &stat);
+      read != sim::Lookup::kFound)
+    return read;
+  std::string again;
+  if (const sim::Lookup read = ReadExecutable(dir, &again);
+      read != sim::Lookup::kFound)
+    return read;
+  if (again != executable) return sim::Lookup::kGone;
+  found->push_back({pid, stat.start_time, bundle});
+  return sim::Lookup::kFound;
+}
+
+bool IsProcessId(const std::string& name) {
+  pid_t pid = 0;
+  const auto [end, error] =
+      std::from_chars(name.data(), name.data() + name.size(), pid);
+  return !name.empty() && error == std::errc() &&
+         end == name.data() + name.size() && pid > 0;
+}
+
+// The current user's processes that run from a bundle with |identifier|,
+// oldest first. Absent when /proc could not be read through: then nothing
+// can be said about what runs.
+std::optional<std::vector<Candidate>> FindCandidates(
+    const std::string& identifier) {
   DIR* proc = opendir("/proc");
-  if (!proc) return found;
+  if (!proc) return std::nullopt;
   const uid_t user = geteuid();
   std::map<std::string, std::optional<std::string>> identifiers;
-  while (const dirent* entry = readdir(proc)) {
-    const std::string name = entry->d_name;
-    if (name.empty() ||
-        name.find_first_not_of("0123456789") != std::string::npos)
-      continue;
-    const std::string dir = "/proc/" + name;
-    struct stat st;
-    if (stat(dir.c_str(), &st) != 0 || st.st_uid != user) continue;
-    const std::string executable = ReadLink(dir + "/exe");
-    if (executable.empty() || executable.ends_with(" (deleted)")) continue;
-    const std::string bundle = sim::EnclosingBundle(executable);
-    if (bundle.empty()) continue;
-    auto known = identifiers.find(bundle);
-    if (known == identifiers.end()) {
-      known = identifiers
-                  .emplace(bundle,
-                           sim::InfoPlistString(bundle, "CFBundleIdentifier"))
-                  .first;
+  std::vector<Candidate> found;
+  bool complete = true;
+  for (;;) {
+    errno = 0;
+    const dirent* entry = readdir(proc);
+    if (!entry) {
+      complete = errno == 0;
+      break;
     }
-    if (known->second != identifier) continue;
-    // The id may have passed to another process since the executable was
-    // read. Reading it again after the start time ties the two together;
-    // opening the process later checks the start time once more.
-    const pid_t pid = static_cast<pid_t>(std::stol(name));
-    const std::optional<uint64_t> start = sim::ProcessStartTime(pid);
-    if (start && ReadLink(dir + "/exe") == executable)
-      found.push_back({pid, *start, bundle});
+    const std::string name = entry->d_name;
+    if (!IsProcessId(name)) continue;
+    if (ExamineProcess(name, user, identifier, &identifiers, &found) ==
+        sim::Lookup::kUnknown) {
+      complete = false;
+      break;
+    }
   }
   closedir(proc);
+  if (!complete) return std::nullopt;
   std::sort(found.begin(), found.end(),
             [](const Candidate& a, const Candidate& b) {
               return a.start_time != b.start_time ? a.start_time < b.start_time
@@ -79,13 +151,22 @@ std::vector<Candidate> FindCandidates(const std::string& identifier) {
 
 }  // namespace
 
-std::vector<RunningApplicationRef> RunningApplicationsWithBundleIdentifier(
-    const std::string& identifier) {
+std::optional<std::vector<RunningApplicationRef>>
+RunningApplicationsWithBundleIdentifier(const std::string& identifier) {
+  const std::optional<std::vector<Candidate>> candidates =
+      FindCandidates(identifier);
+  if (!candidates) return std::nullopt;
   std::vector<RunningApplicationRef> apps;
-  for (const Candidate& candidate : FindCandidates(identifier)) {
-    std::shared_ptr<sim::Process> process =
-        sim::Process::Open(candidate.pid, candidate.start_time);
-    if (!process) continue;  // Gone since it was found.
+  for (const Candidate& candidate : *candidates) {
+    std::shared_ptr<sim::Process> process;
+    switch (sim::Process::Open(candidate.pid, candidate.start_time, &process)) {
+      case sim::Lookup::kGone:
+        continue;  // Gone since it was found.
+      case sim::Lookup::kUnknown:
+        return std::nullopt;
+      case sim::Lookup::kFound:
+        break;
+    }
     auto app = std::make_shared<RunningApplication>();
     app->process = std::move(process);
     app->bundle = sim::MacPath(candidate.bundle);

@@ -65,7 +65,7 @@ void Draw(int tty, const TerminalDialog& dialog) {
   }
   for (std::size_t i = 0; i < dialog.buttons.size(); ++i)
     screen += "  " + std::to_string(i + 1) + ") " + dialog.buttons[i] + "\n";
-  WriteAll(tty, screen);
+  Write(tty, screen);
 }
 
 std::string Prompt(const TerminalDialog& dialog) {
@@ -79,10 +79,10 @@ std::string Prompt(const TerminalDialog& dialog) {
 long RunTerminalDialog(int tty, TerminalDialog* dialog) {
   Draw(tty, *dialog);
   for (;;) {
-    WriteAll(tty, Prompt(*dialog));
+    Write(tty, Prompt(*dialog));
     const std::optional<std::string> line = ReadLine(tty);
     if (!line) {
-      WriteAll(tty, "\n");
+      Write(tty, "\n");
       return kRefusedResult;
     }
     const std::size_t first = line->find_first_not_of(" \t\r");
@@ -91,13 +91,13 @@ long RunTerminalDialog(int tty, TerminalDialog* dialog) {
         first == std::string::npos ? "" : line->substr(first, last - first + 1);
     if (choice == "0" && dialog->has_checkbox) {
       dialog->checkbox_ticked = !dialog->checkbox_ticked;
-      WriteAll(tty, CheckboxLine(*dialog));
+      Write(tty, CheckboxLine(*dialog));
       continue;
     }
     for (std::size_t i = 0; i < dialog->buttons.size(); ++i) {
       if (choice == std::to_string(i + 1)) return 1000 + static_cast<long>(i);
     }
-    WriteAll(tty, "  That is not one of the choices.\n");
+    Write(tty, "  That is not one of the choices.\n");
   }
 }
 
