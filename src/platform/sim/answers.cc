@@ -18,6 +18,8 @@ Answer Refuse(std::string why) {
 
 std::FILE* answers_file = nullptr;
 bool answers_opened = false;
+// Set once a line ran past kMaxAnswerLine: no later line is looked for.
+bool gave_up = false;
 
 }  // namespace
 
@@ -69,12 +71,15 @@ std::optional<std::string> NextAnswerLine(std::string* error) {
     answers_opened = true;
     answers_file = std::fopen(CurrentSettings().answers.c_str(), "rbe");
   }
+  if (gave_up) {
+    *error = "the answers file was given up after a line that is too long";
+    return std::nullopt;
+  }
   if (!answers_file) {
     *error = "the answers file cannot be read";
     return std::nullopt;
   }
   std::string line;
-  bool too_long = false;
   int c;
   for (;;) {
     c = std::fgetc(answers_file);
@@ -83,19 +88,18 @@ std::optional<std::string> NextAnswerLine(std::string* error) {
       continue;
     }
     if (c == EOF || c == '\n') break;
-    if (line.size() < kMaxAnswerLine) {
-      line.push_back(static_cast<char>(c));
-    } else {
-      too_long = true;
+    if (line.size() == kMaxAnswerLine) {
+      // Reading on to the line's end could take forever (a file without
+      // end, such as /dev/zero): the file is given up here instead.
+      gave_up = true;
+      *error = "the answer line is too long";
+      return std::nullopt;
     }
+    line.push_back(static_cast<char>(c));
   }
   if (c == EOF && line.empty()) {
     *error = std::ferror(answers_file) ? "the answers file cannot be read"
                                        : "no answer is left for this dialog";
-    return std::nullopt;
-  }
-  if (too_long) {
-    *error = "the answer line is too long";
     return std::nullopt;
   }
   return line;
@@ -105,6 +109,7 @@ void CloseAnswers() {
   if (answers_file) std::fclose(answers_file);
   answers_file = nullptr;
   answers_opened = false;
+  gave_up = false;
 }
 
 }  // namespace sim

@@ -13,7 +13,8 @@ namespace sim {
 
 // The result a dialog closes with when its answer is refused or missing.
 inline constexpr long kRefusedResult = -1001;
-// Longest answer line read; the rest of a longer line is skipped.
+// Longest answer line read. A longer line refuses its dialog, and the file
+// is read no further: every later dialog is refused as well.
 inline constexpr std::size_t kMaxAnswerLine = 64 * 1024;
 
 struct Answer {
@@ -31,7 +32,8 @@ Answer ParseAnswer(std::string_view line,
                    const std::vector<std::string>& buttons, bool has_checkbox);
 
 // The next line of the answers file; absent with |error| set when the file
-// cannot be read or the answers ran out.
+// cannot be read, the line is too long (or one before it was), or the
+// answers ran out. Reads at most kMaxAnswerLine bytes and a line feed.
 std::optional<std::string> NextAnswerLine(std::string* error);
 
 void CloseAnswers();

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "sim_mac.h"
+
 namespace sim {
 namespace {
 
@@ -63,6 +65,23 @@ TEST(ParseAnswer, SurvivesDeepNesting) {
   EXPECT_EQ(ParseAnswer(deep, {"Done"}, false).result, kRefusedResult);
   const std::string deep_object = "{\"press\": \"Done\", \"x\": " + deep + "}";
   EXPECT_EQ(ParseAnswer(deep_object, {"Done"}, false).result, 1000);
+}
+
+TEST(NextAnswerLine, ReadsLinesUpToTheLimitAndGivesUpPastIt) {
+  testing_sim::SimMac mac;
+  const std::string longest(kMaxAnswerLine, 'x');
+  mac.SetAnswers(
+      {longest, std::string(kMaxAnswerLine + 1, 'y'), R"({"press": "Done"})"});
+  mac.UseInThisProcess();
+  std::string error;
+  EXPECT_EQ(NextAnswerLine(&error), longest);
+  EXPECT_EQ(error, "");
+  EXPECT_EQ(NextAnswerLine(&error), std::nullopt);
+  EXPECT_EQ(error, "the answer line is too long");
+  // The rest of that line could be endless: nothing after it is read.
+  EXPECT_EQ(NextAnswerLine(&error), std::nullopt);
+  EXPECT_EQ(error,
+            "the answers file was given up after a line that is too long");
 }
 
 }  // namespace
