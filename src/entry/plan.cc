@@ -1,5 +1,6 @@
 #include "entry/plan.h"
 
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 
@@ -34,6 +35,11 @@ std::string PlanReport() {
 }
 
 void PrintPlanReport() {
+  // A reader that has gone away (a script that closed its end of a pipe)
+  // must not end the tool: the write then fails unseen and the status stays
+  // 0. Standard output may be written out only at exit, so the signal stays
+  // ignored for the rest of the run.
+  std::signal(SIGPIPE, SIG_IGN);
   const std::string report = PlanReport();
   std::fwrite(report.data(), 1, report.size(), stdout);
   std::fputc('\n', stdout);
