@@ -44,12 +44,6 @@ platform::CheckboxRef ConfirmUninstall() {
   return checkbox;
 }
 
-// Nothing at the install path counts as removed: there is nothing to move.
-bool MoveAppToBin() {
-  if (!platform::FileExistsAtPath(AppPath)) return true;
-  return platform::TrashItemAtURL(platform::FileURLWithPath(AppPath));
-}
-
 void ReportFailedMove() {
   const platform::ModalResponse choice = RunAlert(
       "Tesvar was not removed",
@@ -90,6 +84,33 @@ void ReportRemoval(const UnconfirmedList& unconfirmed, bool ticked) {
   RunAlert(title, text, {"Done"});
 }
 
+// Moves the item at the install path to the Bin and says what became of it.
+// |ticked|: the approvals were reset in this flow.
+void RemoveApp(const UnconfirmedList& unconfirmed, bool ticked) {
+  // Nothing at the install path counts as removed: there is nothing to move.
+  if (!platform::FileExistsAtPath(AppPath)) {
+    ReportRemoval(unconfirmed, ticked);
+    return;
+  }
+  // Since the installation check the tool has waited for Tesvar to quit and
+  // for the resets, and the item may have been replaced meanwhile: it is
+  // moved only if it still passes the check's test. Otherwise the refusal,
+  // whose "Nothing was removed or reset" holds only when no reset ran.
+  if (!IsExpectedInstallation()) {
+    if (ticked) {
+      ReportFailedMove();
+    } else {
+      ShowInstallationRefusal();
+    }
+    return;
+  }
+  if (!platform::TrashItemAtURL(platform::FileURLWithPath(AppPath))) {
+    ReportFailedMove();
+    return;
+  }
+  ReportRemoval(unconfirmed, ticked);
+}
+
 }  // namespace
 
 void Uninstall() {
@@ -102,9 +123,5 @@ void Uninstall() {
   const bool ticked = IsTicked(checkbox);
   const UnconfirmedList unconfirmed =
       ticked ? ResetPermissions() : UnconfirmedList{};
-  if (!MoveAppToBin()) {
-    ReportFailedMove();
-    return;
-  }
-  ReportRemoval(unconfirmed, ticked);
+  RemoveApp(unconfirmed, ticked);
 }

@@ -18,7 +18,19 @@ bool IsReachedWithoutLinks(const platform::URLRef& url) {
          platform::Path(platform::URLByResolvingSymlinksInPath(url));
 }
 
-void ShowRefusal() {
+}  // namespace
+
+bool IsExpectedInstallation() {
+  const platform::URLRef url = platform::FileURLWithPath(AppPath);
+  const bool reached_without_links = IsReachedWithoutLinks(url);
+  // The identifier is read whatever the path test gave, and compared by its
+  // full length: an absent one never matches.
+  const std::optional<std::string> identifier =
+      platform::BundleIdentifier(platform::BundleWithURL(url));
+  return reached_without_links && identifier == AppID;
+}
+
+void ShowInstallationRefusal() {
   RunAlert("Installation could not be verified",
            std::string("The app at /Applications/Tesvar.app is not the "
                        "expected Tesvar installation. Nothing was removed or "
@@ -27,17 +39,9 @@ void ShowRefusal() {
            {"Done"});
 }
 
-}  // namespace
-
 bool CheckTarget() {
-  const platform::URLRef url = platform::FileURLWithPath(AppPath);
   if (!platform::FileExistsAtPath(AppPath)) return true;
-  const bool reached_without_links = IsReachedWithoutLinks(url);
-  // The identifier is read whatever the path test gave, and compared by its
-  // full length: an absent one never matches.
-  const std::optional<std::string> identifier =
-      platform::BundleIdentifier(platform::BundleWithURL(url));
-  if (reached_without_links && identifier == AppID) return true;
-  ShowRefusal();
+  if (IsExpectedInstallation()) return true;
+  ShowInstallationRefusal();
   return false;
 }

@@ -8,4 +8,12 @@
 // the refusal dialog and returns false; nothing is changed either way.
 bool CheckTarget();
 
+// The check's test of the item at AppPath: reached without symbolic links,
+// with the identifier AppID. Both are read whatever the first gives.
+bool IsExpectedInstallation();
+
+// The check's refusal dialog, whose text says that nothing was removed or
+// reset.
+void ShowInstallationRefusal();
+
 #endif  // TESVAR_GUARDS_CHECK_TARGET_H_
