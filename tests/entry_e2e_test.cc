@@ -1,13 +1,21 @@
 // The built bundles started as a user or a script would start them.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 
 #include "sim_mac.h"
 
+extern char** environ;
+
 namespace {
 
+using testing_sim::EventAt;
 using testing_sim::ExecutableOf;
 using testing_sim::InfoPlist;
 using testing_sim::Json;
@@ -51,6 +59,39 @@ TEST(Entry, PlanIsTheSameOneLineReportFromEveryBuildAndTouchesNothing) {
       }
     }
   }
+}
+
+TEST(Entry, PlanIntoAPipeWhoseReaderHasGoneStillEndsWithZero) {
+  int pipe_ends[2];
+  ASSERT_EQ(pipe2(pipe_ends, O_CLOEXEC), 0);
+  close(pipe_ends[0]);  // The script has closed its end.
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, pipe_ends[1], 1);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  // As a shell starts it, with SIGPIPE at its default, whatever this test
+  // process has done with it.
+  posix_spawnattr_t attr;
+  posix_spawnattr_init(&attr);
+  sigset_t signals;
+  sigemptyset(&signals);
+  sigaddset(&signals, SIGPIPE);
+  posix_spawnattr_setsigdefault(&attr, &signals);
+  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF);
+  const std::string tool = ExecutableOf(RepairBundle());
+  char* argv[] = {const_cast<char*>(tool.c_str()), const_cast<char*>("--plan"),
+                  nullptr};
+  pid_t pid;
+  const int failed =
+      posix_spawn(&pid, tool.c_str(), &actions, &attr, argv, environ);
+  posix_spawn_file_actions_destroy(&actions);
+  posix_spawnattr_destroy(&attr);
+  close(pipe_ends[1]);
+  ASSERT_EQ(failed, 0);
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  EXPECT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+  EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 TEST(Entry, ArgumentsThatAreNotExactlyPlanAreIgnored) {
@@ -139,9 +180,8 @@ TEST(Entry, MenuRunsTheChosenJobOnceOrNothing) {
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.out, "");
     EXPECT_EQ(run.AlertTitles(), c.dialogs) << c.answer;
-    ASSERT_FALSE(run.events.empty());
-    EXPECT_EQ(run.events.front()["event"], "activate");
-    const Json menu = run.Of("alert").front();
+    EXPECT_EQ(EventAt(run.events, 0)["event"], "activate");
+    const Json menu = EventAt(run.Of("alert"), 0);
     EXPECT_EQ(menu["buttons"],
               (std::vector<std::string>{"Cancel", "Repair keyboard permissions",
                                         "Uninstall Tesvar"}));

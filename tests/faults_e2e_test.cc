@@ -1,12 +1,16 @@
 // Faults injected around the jobs: nothing may be lost, and nothing may hang
 // past its bounds.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
+#include <thread>
 
 #include "guards/quit_installed_app.h"
 #include "platform/running_application.h"
@@ -15,11 +19,47 @@
 namespace {
 
 namespace fs = std::filesystem;
+using testing_sim::EventAt;
+using testing_sim::ExecutableOf;
 using testing_sim::kBin;
 using testing_sim::SimMac;
 using testing_sim::ToolRun;
 
 const char kApp[] = "/Applications/Tesvar.app";
+const char kMenuUninstall[] = R"({"press": "Uninstall Tesvar"})";
+const char kConfirmRepair[] = R"({"press": "Reset Tesvar permissions"})";
+const char kDone[] = R"({"press": "Done"})";
+
+std::string ConfirmUninstall(int toggles) {
+  return R"({"press": "Uninstall Tesvar", "toggle": )" +
+         std::to_string(toggles) + "}";
+}
+
+// Runs |tool| from a shell that first sets the resource limit |limit|, as a
+// user's own shell or a launcher would.
+ToolRun RunLimited(const SimMac& mac, const std::string& limit,
+                   const std::string& tool) {
+  return mac.Run("/bin/sh", {"-c", limit + " && exec \"$0\"", tool});
+}
+
+// Waits up to 10 s for |path| (a host path) to hold |text|.
+bool AwaitText(const std::string& path, const std::string& text) {
+  const auto give_up =
+      std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (std::chrono::steady_clock::now() < give_up) {
+    std::string contents;
+    if (FILE* file = std::fopen(path.c_str(), "r")) {
+      char buffer[4096];
+      std::size_t n;
+      while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0)
+        contents.append(buffer, n);
+      std::fclose(file);
+    }
+    if (contents.find(text) != std::string::npos) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return false;
+}
 
 TEST(Faults, BinOnAnotherFileSystemFailsCleanly) {
   struct stat shm, tmp;
@@ -126,3 +166,187 @@ TEST(Faults, AppsExitingOnTheirOwnDuringTheQuitStepNeverFailIt) {
 }
 
 }  // namespace
+
+// ---- Limits and outside ends that must never end the tool ----------------
+
+TEST(Faults, NoRoomForAThreadEndsNothing) {
+  SimMac mac;
+  mac.InstallTesvar();
+  mac.WriteResetTool("exit 0");
+  mac.SetAnswers(
+      {kConfirmRepair, R"({"press": "Open Tesvar & Accessibility"})", kDone});
+  // A stack limit that no thread's stack fits in: the opened app is left
+  // running when the tool lets go of it, with no thread to spare.
+  const ToolRun run = RunLimited(mac, "ulimit -s 214748364800",
+                                 ExecutableOf(testing_sim::RepairBundle()));
+  EXPECT_EQ(run.AlertTitles(),
+            (std::vector<std::string>{"Repair Tesvar keyboard access?",
+                                      "Old Tesvar approvals were reset",
+                                      "Old Tesvar approvals were reset"}));
+  EXPECT_EQ(EventAt(run.Of("open-app"), 0)["started"], true);
+}
+
+TEST(Faults, OutOfDescriptorsTheQuitStepDoesNotPassOnAGuess) {
+  if (TESVAR_SANITIZED) {
+    // Their checks need descriptors of their own, which this takes away,
+    // and then report errors that are not there.
+    GTEST_SKIP() << "not under the sanitizers";
+  }
+  SimMac mac;
+  mac.InstallTesvar();
+  mac.WriteResetTool("exit 0");
+  const pid_t app = mac.StartApp(kApp);
+  mac.SetAnswers({kMenuUninstall, ConfirmUninstall(0), kDone});
+  // Enough for the tool's own files and the installation check, too few to
+  // look through the running processes.
+  const ToolRun run = RunLimited(
+      mac, "ulimit -n 6", ExecutableOf(testing_sim::UninstallerBundle()));
+  EXPECT_EQ(run.LastAlertTitle(), "Quit Tesvar first");
+  EXPECT_TRUE(SimMac::IsAlive(app));
+  EXPECT_TRUE(run.Of("trash").empty());
+  EXPECT_TRUE(mac.ResetToolCalls().empty());
+  EXPECT_TRUE(mac.Exists(std::string(kApp) + "/Contents/Info.plist"));
+}
+
+TEST(Faults, EventLogWithoutAReaderNeverHoldsUpOrEndsTheTool) {
+  {
+    // A FIFO that nobody reads: opening it must not wait for a reader.
+    SimMac mac;
+    mac.InstallTesvar();
+    mac.WriteResetTool("exit 0");
+    mac.SetAnswers({kConfirmRepair, kDone});
+    const std::string fifo = mac.root() + "/events.fifo";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const ToolRun run = mac.Run(ExecutableOf(testing_sim::RepairBundle()), {},
+                                {"TESVAR_SIM_EVENTS=" + fifo}, 10);
+    EXPECT_EQ(mac.ResetToolCalls().size(), 2u);
+    EXPECT_LT(run.seconds, 5);
+  }
+  {
+    // A reader that goes away while the first dialog is up: the next event
+    // meets a pipe with no reader.
+    SimMac mac;
+    mac.InstallTesvar();
+    mac.WriteResetTool("exit 0");
+    const std::string fifo = mac.root() + "/events.fifo";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    ASSERT_EQ(mkfifo(mac.AnswersPath().c_str(), 0600), 0);
+    const int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(reader, 0);
+    std::thread user([&mac, reader] {
+      // The answers open for writing once the tool waits for its first one.
+      int answers = -1;
+      const auto give_up =
+          std::chrono::steady_clock::now() + std::chrono::seconds(10);
+      while (answers < 0 && std::chrono::steady_clock::now() < give_up) {
+        answers =
+            open(mac.AnswersPath().c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+        if (answers < 0)
+          std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      }
+      close(reader);
+      const std::string lines =
+          std::string(kConfirmRepair) + "\n" + kDone + "\n";
+      if (answers >= 0) {
+        (void)!write(answers, lines.data(), lines.size());
+        close(answers);
+      }
+    });
+    mac.Run(ExecutableOf(testing_sim::RepairBundle()), {},
+            {"TESVAR_SIM_EVENTS=" + fifo}, 10);
+    user.join();
+    EXPECT_EQ(mac.ResetToolCalls().size(), 2u);
+  }
+}
+
+TEST(Faults, AnswersWithoutEndAreGivenUpAtTheLineLimit) {
+  SimMac mac;
+  const ToolRun run = mac.Run(ExecutableOf(testing_sim::UninstallerBundle()),
+                              {}, {"TESVAR_SIM_ANSWERS=/dev/zero"}, 10);
+  ASSERT_EQ(run.Of("alert").size(), 1u);
+  EXPECT_EQ(EventAt(run.Of("alert"), 0)["result"], -1001);
+  EXPECT_EQ(EventAt(run.Of("alert"), 0)["error"],
+            "the answer line is too long");
+  EXPECT_LT(run.seconds, 2);
+}
+
+// ---- Only the verified Tesvar is acted on -------------------------------
+
+TEST(Faults, InstallPathReplacedWhileTheToolWaitsIsNotMoved) {
+  struct Case {
+    const char* name;
+    int toggles;
+    bool link_applications;  // Else another app takes Tesvar's place.
+    const char* title;
+    std::size_t resets;
+  } cases[] = {
+      {"another app, box ticked", 0, false, "Tesvar was not removed", 2},
+      {"another app, box unticked", 1, false,
+       "Installation could not be verified", 0},
+      {"Applications made a link to a Tesvar elsewhere", 0, true,
+       "Tesvar was not removed", 2},
+  };
+  for (const Case& c : cases) {
+    SimMac mac;
+    mac.InstallTesvar();
+    mac.WriteResetTool("exit 0");
+    // Staged beforehand, so that the swap takes two renames.
+    const std::string staged = c.link_applications
+                                   ? "/Volumes/Elsewhere/Tesvar.app"
+                                   : "/Applications/Staged.app";
+    mac.InstallTesvar(staged, c.link_applications ? "com.dorvane.tesvar"
+                                                  : "com.example.other");
+    mac.UseInThisProcess();  // The stand-in learns where "swapped" goes.
+    const pid_t app = mac.StartApp(kApp, "hold=swapped");
+    mac.SetAnswers({kMenuUninstall, ConfirmUninstall(c.toggles), kDone});
+    // Once Tesvar has been asked to quit, and before it does, the install
+    // path changes hands.
+    std::thread swap([&mac, &c, &staged] {
+      if (!AwaitText(mac.Host("/app.log"), "term")) return;
+      if (c.link_applications) {
+        fs::rename(mac.Host("/Applications"), mac.Host("/Volumes/Old"));
+        fs::create_symlink(mac.Host("/Volumes/Elsewhere"),
+                           mac.Host("/Applications"));
+      } else {
+        fs::rename(mac.Host(kApp), mac.Host("/Users/tester/Genuine.app"));
+        fs::rename(mac.Host(staged), mac.Host(kApp));
+      }
+      mac.WriteFile("/swapped", "");
+    });
+    const ToolRun run = mac.RunUninstaller();
+    swap.join();
+    EXPECT_EQ(run.LastAlertTitle(), c.title) << c.name;
+    EXPECT_FALSE(SimMac::IsAlive(app)) << c.name;
+    EXPECT_EQ(mac.ResetToolCalls().size(), c.resets) << c.name;
+    EXPECT_TRUE(run.Of("trash").empty()) << c.name;
+    EXPECT_FALSE(mac.Exists(kBin)) << c.name;
+    // What took Tesvar's place stays where it is.
+    const std::string in_place = c.link_applications ? staged : kApp;
+    EXPECT_TRUE(mac.Exists(in_place + "/Contents/Info.plist")) << c.name;
+  }
+}
+
+TEST(Faults, InstanceWhoseExecutableWasReplacedOnDiskIsStillQuit) {
+  for (bool replaced : {true, false}) {  // Else removed outright.
+    SimMac mac;
+    mac.InstallTesvar();
+    mac.WriteResetTool("exit 0");
+    const pid_t app = mac.StartApp(kApp);
+    const std::string executable =
+        mac.Host(std::string(kApp) + "/Contents/MacOS/Tesvar");
+    if (replaced) {  // An update in place: the new file renamed over it.
+      fs::copy_file(executable, executable + ".new");
+      fs::rename(executable + ".new", executable);
+    } else {
+      fs::remove(executable);
+    }
+    ASSERT_TRUE(fs::read_symlink("/proc/" + std::to_string(app) + "/exe")
+                    .string()
+                    .ends_with(" (deleted)"));
+    mac.SetAnswers({kMenuUninstall, ConfirmUninstall(0), kDone});
+    const ToolRun run = mac.RunUninstaller();
+    EXPECT_EQ(EventAt(run.Of("app-terminate"), 0)["pid"], app) << replaced;
+    EXPECT_FALSE(SimMac::IsAlive(app)) << replaced;
+    EXPECT_EQ(run.LastAlertTitle(), "Tesvar removed") << replaced;
+  }
+}

@@ -13,6 +13,7 @@
 
 namespace {
 
+using testing_sim::EventAt;
 using testing_sim::Json;
 using testing_sim::SimMac;
 using testing_sim::ToolRun;
@@ -91,6 +92,7 @@ TEST(Repair, WholeJobQuitsResetsAndGuidesUntilDone) {
                                       "reset ListenEvent com.dorvane.tesvar"}));
 
   const std::vector<Json> alerts = run.Of("alert");
+  ASSERT_EQ(alerts.size(), 5u);
   EXPECT_EQ(alerts[0]["buttons"],
             (std::vector<std::string>{"Cancel", "Reset Tesvar permissions"}));
   for (std::size_t i = 1; i < alerts.size(); ++i) {
@@ -103,7 +105,7 @@ TEST(Repair, WholeJobQuitsResetsAndGuidesUntilDone) {
       "1. Open the installed Tesvar app once.\n2. In Accessibility"));
 
   // The open request really started the installed Tesvar.
-  const Json open = run.Of("open-app")[0];
+  const Json open = EventAt(run.Of("open-app"), 0);
   EXPECT_EQ(open["path"], "/Applications/Tesvar.app");
   EXPECT_EQ(open["started"], true);
   // It runs detached: give it a moment to announce itself.
@@ -127,8 +129,9 @@ TEST(Repair, UnconfirmedResetAsksForAnotherStep) {
         run.AlertTitles(),
         (std::vector<std::string>{kConfirmation, kAnotherStep, kAnotherStep}))
         << tool;
-    EXPECT_TRUE(run.Of("alert")[1]["text"].get<std::string>().starts_with(
-        "macOS did not confirm every reset."));
+    EXPECT_TRUE(EventAt(run.Of("alert"), 1)
+                    .value("text", "")
+                    .starts_with("macOS did not confirm every reset."));
   }
 }
 

@@ -37,6 +37,20 @@ std::string ExecutableOf(const std::string& bundle) {
   return bundle + "/Contents/MacOS/" + TESVAR_EXECUTABLE_NAME;
 }
 
+Json EventAt(const std::vector<Json>& events, std::ptrdiff_t index) {
+  const std::ptrdiff_t count = static_cast<std::ptrdiff_t>(events.size());
+  const std::ptrdiff_t at = index < 0 ? count + index : index;
+  if (at >= 0 && at < count) return events[static_cast<std::size_t>(at)];
+  std::string kinds;
+  for (const Json& event : events) {
+    kinds += ' ';
+    kinds += event.value("event", "?");
+  }
+  ADD_FAILURE() << "no event at " << index << " among " << count << ":"
+                << kinds;
+  return Json();
+}
+
 std::vector<Json> ToolRun::Of(const std::string& kind) const {
   std::vector<Json> found;
   for (const Json& event : events)
@@ -182,6 +196,11 @@ pid_t SimMac::StartApp(const std::string& mac_bundle, const std::string& mode) {
   posix_spawn_file_actions_init(&actions);
   // The write end must survive the exec; dup2 onto itself clears CLOEXEC.
   posix_spawn_file_actions_adddup2(&actions, ready[1], ready[1]);
+  // The app must not hold the test's output open: CTest waits for that to
+  // close, so an app left behind by a crashed test would hold up the run.
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
   const char* argv[] = {executable.c_str(), mode.c_str(), fd.c_str(), nullptr};
   pid_t pid;
   const int failed = posix_spawn(&pid, executable.c_str(), &actions, nullptr,
@@ -223,34 +242,43 @@ std::vector<Json> ReadEvents(const std::string& path) {
   return events;
 }
 
-// Reads both pipes to their end without letting either fill up.
-void Drain(int out, int err, std::string* out_text, std::string* err_text) {
+// Reads both pipes to their end without letting either fill up. False when
+// |deadline| came first.
+bool Drain(int out, int err, std::string* out_text, std::string* err_text,
+           std::chrono::steady_clock::time_point deadline) {
   pollfd fds[2] = {{out, POLLIN, 0}, {err, POLLIN, 0}};
   std::string* texts[2] = {out_text, err_text};
   int open = 2;
   while (open > 0) {
-    if (poll(fds, 2, -1) < 0) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) return false;
+    const int n = poll(fds, 2, static_cast<int>(left.count()));
+    if (n < 0) {
       if (errno == EINTR) continue;
-      return;
+      return true;
     }
     for (int i = 0; i < 2; ++i) {
       if (fds[i].fd < 0 || fds[i].revents == 0) continue;
       char buffer[4096];
-      const ssize_t n = read(fds[i].fd, buffer, sizeof buffer);
-      if (n > 0) {
-        texts[i]->append(buffer, static_cast<std::size_t>(n));
-      } else if (n == 0 || errno != EINTR) {
+      const ssize_t got = read(fds[i].fd, buffer, sizeof buffer);
+      if (got > 0) {
+        texts[i]->append(buffer, static_cast<std::size_t>(got));
+      } else if (got == 0 || errno != EINTR) {
         fds[i].fd = -1;
         --open;
       }
     }
   }
+  return true;
 }
 
 }  // namespace
 
 ToolRun SimMac::Run(const std::string& executable,
-                    const std::vector<std::string>& args) const {
+                    const std::vector<std::string>& args,
+                    const std::vector<std::string>& env_overrides,
+                    double timeout) const {
   unlink(EventsPath().c_str());
   std::vector<std::string> env_strings;
   for (char** e = environ; *e; ++e) {
@@ -259,10 +287,18 @@ ToolRun SimMac::Run(const std::string& executable,
       continue;
     env_strings.push_back(entry);
   }
-  env_strings.push_back("TESVAR_SIM_ROOT=" + root_);
-  env_strings.push_back("TESVAR_SIM_ANSWERS=" + AnswersPath());
-  env_strings.push_back("TESVAR_SIM_EVENTS=" + EventsPath());
-  env_strings.push_back(std::string("HOME=") + kHome);
+  std::vector<std::string> own = {
+      "TESVAR_SIM_ROOT=" + root_, "TESVAR_SIM_ANSWERS=" + AnswersPath(),
+      "TESVAR_SIM_EVENTS=" + EventsPath(), std::string("HOME=") + kHome};
+  for (const std::string& entry : env_overrides) {
+    const std::string name = entry.substr(0, entry.find('=') + 1);
+    std::erase_if(own, [&name](const std::string& mine) {
+      return mine.starts_with(name);
+    });
+  }
+  env_strings.insert(env_strings.end(), own.begin(), own.end());
+  env_strings.insert(env_strings.end(), env_overrides.begin(),
+                     env_overrides.end());
   std::vector<char*> env;
   for (std::string& entry : env_strings) env.push_back(entry.data());
   env.push_back(nullptr);
@@ -281,6 +317,8 @@ ToolRun SimMac::Run(const std::string& executable,
   posix_spawn_file_actions_adddup2(&actions, out[1], 1);
   posix_spawn_file_actions_adddup2(&actions, err[1], 2);
   posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  // Nothing else of the test's, as a shell would start it.
+  posix_spawn_file_actions_addclosefrom_np(&actions, 3);
 
   ToolRun run;
   const auto start = std::chrono::steady_clock::now();
@@ -291,7 +329,14 @@ ToolRun SimMac::Run(const std::string& executable,
   close(out[1]);
   close(err[1]);
   if (failed) throw std::runtime_error("cannot start " + executable);
-  Drain(out[0], err[0], &run.out, &run.err);
+  const auto deadline =
+      start + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                  std::chrono::duration<double>(timeout));
+  if (!Drain(out[0], err[0], &run.out, &run.err, deadline)) {
+    kill(pid, SIGKILL);
+    ADD_FAILURE() << executable << " did not finish within " << timeout
+                  << " s and was killed";
+  }
   close(out[0]);
   close(err[0]);
   int status;

@@ -22,6 +22,12 @@ std::string RepairBundle();
 std::string UninstallerBundle();
 std::string ExecutableOf(const std::string& bundle);
 
+// events[index], counted from the end when negative (-1 is the last). When
+// there is no such event the test fails, saying what there was, and null
+// stands in (looking a member up in it fails the test too): a run that went
+// wrong fails on what it lacks and never reads past the end of the list.
+Json EventAt(const std::vector<Json>& events, std::ptrdiff_t index);
+
 struct ToolRun {
   int status = -1;
   std::string out;  // Standard output.
@@ -75,7 +81,8 @@ class SimMac {
 
   // Starts the stand-in app from the bundle at |mac_bundle| (its executable
   // Contents/MacOS/Tesvar) in |mode|, and waits until it is up. The process
-  // is killed when the SimMac goes.
+  // is killed when the SimMac goes, and dies with the test's process should
+  // that end first; it holds none of the test's output.
   pid_t StartApp(const std::string& mac_bundle,
                  const std::string& mode = "quit");
   // True while |pid| has not exited (a zombie counts as exited). Reaps it.
@@ -87,9 +94,13 @@ class SimMac {
   std::string EventsPath() const { return root_ + "/events"; }
 
   // Runs |executable| against this simulated Mac with |args|, with the
-  // answers file, a fresh event log and HOME in the simulated home.
+  // answers file, a fresh event log and HOME in the simulated home. |env|
+  // entries ("NAME=VALUE") replace or add to those. A run that has not ended
+  // after |timeout| seconds is killed and fails the test.
   ToolRun Run(const std::string& executable,
-              const std::vector<std::string>& args = {}) const;
+              const std::vector<std::string>& args = {},
+              const std::vector<std::string>& env = {},
+              double timeout = 60.0) const;
   ToolRun RunRepair() const { return Run(ExecutableOf(RepairBundle())); }
   ToolRun RunUninstaller() const {
     return Run(ExecutableOf(UninstallerBundle()));

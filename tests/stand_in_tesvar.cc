@@ -4,15 +4,21 @@
 //   quit (also with no argument)  exits at once on SIGTERM;
 //   slow=SECONDS                  exits that long after SIGTERM;
 //   ignore                        ignores SIGTERM;
-//   exit=SECONDS                  exits by itself that long after starting.
+//   exit=SECONDS                  exits by itself that long after starting;
+//   hold=NAME                     exits on SIGTERM once the file NAME exists
+//                                 under TESVAR_SIM_ROOT.
 // A second argument names a descriptor that gets one byte once the mode is
-// in place. Whatever the mode, it ends by itself after two minutes, so that a
-// failed test never leaves it behind for long. Started with TESVAR_SIM_ROOT set
-// (as the tool's "open app" does) and no arguments, it appends its process id
-// to launched.log there. With TESVAR_SIM_ROOT set it also appends "term PID" to
-// app.log there when the quit request arrives and "exit PID" when it exits.
+// in place; it is given by a test that started this process, which this
+// process then does not outlive. Whatever the mode, it ends by itself after two
+// minutes, so that a failed test never leaves it behind for long. Started with
+// TESVAR_SIM_ROOT set (as the tool's "open app" does) and no arguments, it
+// appends its process id to launched.log there. With TESVAR_SIM_ROOT set it
+// also appends "term PID" to app.log there when the quit request arrives and
+// "exit PID" when it exits, and "PID NANOSECONDS" (on the steady clock) to
+// exited.log as it exits.
 
 #include <signal.h>
+#include <sys/prctl.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -48,8 +54,11 @@ int main(int argc, char* argv[]) {
     action.sa_handler = OnTerm;
     sigaction(SIGTERM, &action, nullptr);
   }
-  // A test that started this process learns that the handler is in place.
+  // A test that started this process learns that the handler is in place,
+  // and takes this process with it should it end without stopping it.
   if (argc > 2) {
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (getppid() == 1) return 0;  // It has already gone.
     const int ready = std::atoi(argv[2]);
     (void)!write(ready, "r", 1);
     close(ready);
@@ -70,7 +79,20 @@ int main(int argc, char* argv[]) {
     Log(root, "app.log", "term " + pid);
     if (delay > 0)
       std::this_thread::sleep_for(std::chrono::duration<double>(delay));
+    if (mode.rfind("hold=", 0) == 0 && root) {
+      const std::string release = std::string(root) + "/" + mode.substr(5);
+      while (access(release.c_str(), F_OK) != 0 && Clock::now() < give_up)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
   }
   Log(root, "app.log", "exit " + pid);
-  return 0;
+  // When it exits, on the monotonic clock that tests measure with, so that
+  // a test can time what follows the exit rather than this process's sleep.
+  Log(root, "exited.log",
+      pid + " " +
+          std::to_string(std::chrono::duration_cast<std::chrono::nanoseconds>(
+                             Clock::now().time_since_epoch())
+                             .count()));
+  // Straight out: a sanitizer's leak check at exit would only delay it.
+  _exit(0);
 }

@@ -8,6 +8,7 @@
 
 namespace {
 
+using testing_sim::EventAt;
 using testing_sim::Json;
 using testing_sim::kBin;
 using testing_sim::SimMac;
@@ -102,7 +103,7 @@ TEST_F(UninstallTest, DeclinedConfirmationChangesNothing) {
 
 TEST_F(UninstallTest, ConfirmationCarriesTheTickedCleanupBox) {
   mac_.SetAnswers({kMenuUninstall, R"({"press": "Cancel"})"});
-  const Json confirmation = mac_.RunUninstaller().Of("alert")[1];
+  const Json confirmation = EventAt(mac_.RunUninstaller().Of("alert"), 1);
   EXPECT_EQ(confirmation["checkbox"],
             (Json{{"title",
                    "Clear Tesvar keyboard permissions for a clean reinstall"},
@@ -142,8 +143,9 @@ TEST_F(UninstallTest, OutcomeFollowsTheBoxTheResetsAndTheMove) {
               (std::vector<std::string>{"Tesvar maintenance",
                                         "Uninstall Tesvar?", c.title}))
         << c.name;
-    EXPECT_EQ(run.Of("alert")[2]["text"], c.text) << c.name;
-    EXPECT_EQ(run.Of("alert")[2]["buttons"], std::vector<std::string>{"Done"});
+    const Json result = EventAt(run.Of("alert"), 2);
+    EXPECT_EQ(result["text"], c.text) << c.name;
+    EXPECT_EQ(result["buttons"], std::vector<std::string>{"Done"});
     EXPECT_EQ(mac.ResetToolCalls().size(),
               static_cast<std::size_t>(c.expected_resets))
         << c.name;
@@ -156,7 +158,7 @@ TEST_F(UninstallTest, OutcomeFollowsTheBoxTheResetsAndTheMove) {
     expected.insert(expected.end(), c.expected_resets, "launch");
     expected.push_back("trash");
     EXPECT_EQ(work, expected) << c.name;
-    const Json trash = run.Of("trash")[0];
+    const Json trash = EventAt(run.Of("trash"), 0);
     EXPECT_EQ(trash["path"], kApp);
     EXPECT_EQ(trash["moved"], true);
     EXPECT_EQ(trash["to"], std::string(kBin) + "/Tesvar.app");
@@ -172,7 +174,8 @@ TEST_F(UninstallTest, MovesBesideAnEarlierItemInTheBin) {
   mac_.SetAnswers({kMenuUninstall, Confirm(0), kDone});
   const ToolRun run = mac_.RunUninstaller();
   EXPECT_EQ(run.LastAlertTitle(), kRemoved);
-  EXPECT_EQ(run.Of("trash")[0]["to"], std::string(kBin) + "/Tesvar 3.app");
+  EXPECT_EQ(EventAt(run.Of("trash"), 0)["to"],
+            std::string(kBin) + "/Tesvar 3.app");
   ExpectAppInBinAs("Tesvar 3.app");
   EXPECT_EQ(mac_.ReadFile(std::string(kBin) + "/Tesvar.app/old"), "earlier");
   EXPECT_EQ(mac_.ReadFile(std::string(kBin) + "/Tesvar 2.app"), "also earlier");
@@ -195,7 +198,7 @@ TEST_F(UninstallTest, FailedMoveLeavesTheAppWholeAfterTheReset) {
     mac_.SetAnswers({kMenuUninstall, Confirm(0), kDone});
     const ToolRun run = mac_.RunUninstaller();
     EXPECT_EQ(run.LastAlertTitle(), kNotRemoved) << reset_tool;
-    const Json failure = run.Of("alert").back();
+    const Json failure = EventAt(run.Of("alert"), -1);
     EXPECT_EQ(failure["text"],
               "macOS could not move the app to the Bin. Quit Tesvar, then move "
               "/Applications/Tesvar.app to the Bin in Finder and approve the "
@@ -204,8 +207,9 @@ TEST_F(UninstallTest, FailedMoveLeavesTheAppWholeAfterTheReset) {
     EXPECT_EQ(failure["buttons"],
               (std::vector<std::string>{"Show Applications", "Done"}));
     EXPECT_EQ(mac_.ResetToolCalls().size(), 2u);  // The reset came first.
-    EXPECT_EQ(run.Of("trash")[0]["moved"], false);
-    EXPECT_EQ(run.Of("trash")[0]["to"], nullptr);
+    const Json trash = EventAt(run.Of("trash"), 0);
+    EXPECT_EQ(trash["moved"], false);
+    EXPECT_EQ(trash["to"], nullptr);
     EXPECT_TRUE(run.Of("reveal").empty());
     ExpectAppInPlace();
   }
@@ -223,7 +227,7 @@ TEST_F(UninstallTest, ShowApplicationsRevealsTheAppOnce) {
                                       kNotRemoved}));
   ASSERT_EQ(run.Of("reveal").size(), 1u);
   EXPECT_EQ(run.Of("reveal")[0]["paths"], std::vector<std::string>{kApp});
-  EXPECT_EQ(run.Kinds().back(), "reveal");
+  EXPECT_EQ(EventAt(run.events, -1)["event"], "reveal");
   ExpectAppInPlace();
 }
 
@@ -244,7 +248,7 @@ TEST_F(UninstallTest, NothingInstalledIsReportedAsRemovedWithoutAMove) {
     mac_.SetAnswers({kMenuUninstall, Confirm(c.toggles), kDone});
     const ToolRun run = mac_.RunUninstaller();
     EXPECT_EQ(run.LastAlertTitle(), c.title) << c.reset_tool;
-    EXPECT_EQ(run.Of("alert").back()["text"], c.text) << c.reset_tool;
+    EXPECT_EQ(EventAt(run.Of("alert"), -1)["text"], c.text) << c.reset_tool;
     EXPECT_TRUE(run.Of("trash").empty());
   }
   EXPECT_FALSE(mac_.Exists(kBin));

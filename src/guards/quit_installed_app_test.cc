@@ -7,6 +7,7 @@
 #include <fstream>
 #include <thread>
 
+#include "platform/sim/process.h"
 #include "sim_mac.h"
 
 namespace {
@@ -42,6 +43,18 @@ class QuitInstalledAppTest : public ::testing::Test {
       if (event["event"] == "alert") titles.push_back(event["title"]);
     return titles;
   }
+  // When the stand-in |pid| exited, as it logged it.
+  Clock::time_point ExitTime(pid_t pid) const {
+    std::ifstream in(mac_.Host("/exited.log"));
+    pid_t logged;
+    long long nanoseconds;
+    while (in >> logged >> nanoseconds) {
+      if (logged == pid)
+        return Clock::time_point(std::chrono::nanoseconds(nanoseconds));
+    }
+    ADD_FAILURE() << "no exit logged for " << pid;
+    return Clock::now();
+  }
   // What the stand-ins logged: "term PID" and "exit PID" lines, in order.
   std::vector<std::string> AppLog() const {
     std::vector<std::string> lines;
@@ -54,9 +67,9 @@ class QuitInstalledAppTest : public ::testing::Test {
 };
 
 TEST_F(QuitInstalledAppTest, NothingRunningPassesAtOnce) {
-  const auto start = Clock::now();
+  const std::size_t slices = sim::Slices().run;
   EXPECT_TRUE(QuitInstalledApp());
-  EXPECT_LT(SecondsSince(start), 0.1);
+  EXPECT_EQ(sim::Slices().run, slices);
   EXPECT_TRUE(mac_.Events().empty());
 }
 
@@ -74,19 +87,25 @@ TEST_F(QuitInstalledAppTest, QuitsAnInstanceStartedThroughALink) {
   EXPECT_TRUE(QuitInstalledApp());
   EXPECT_EQ(Requested(), std::vector<pid_t>{app});
   EXPECT_FALSE(SimMac::IsAlive(app));
-  const auto request = mac_.Events().front();
+  const auto request = testing_sim::EventAt(mac_.Events(), 0);
   EXPECT_EQ(request["path"], kApp);
 }
 
 TEST_F(QuitInstalledAppTest, WaitEndsSoonAfterASlowInstanceCloses) {
-  // It exits halfway through a slice: waiting for the slice to end would
-  // take until 2.1 s.
+  // It exits halfway through a slice, which then ends at its exit rather
+  // than another 0.05 s later. Counted, not timed: on a loaded machine the
+  // slices drift, and the rest of one could last any time at all.
   const pid_t app = mac_.StartApp(kApp, "slow=2.05");
+  const sim::SliceCounts before = sim::Slices();
   const auto start = Clock::now();
   EXPECT_TRUE(QuitInstalledApp());
-  const double took = SecondsSince(start);
-  EXPECT_GE(took, 2.05);
-  EXPECT_LT(took, 2.05 + 0.035);
+  const auto done = Clock::now();
+  EXPECT_GE(std::chrono::duration<double>(done - start).count(), 2.05);
+  // (Other tests' stand-ins, found and watched too, may end slices early
+  // as well.)
+  EXPECT_GE(sim::Slices().ended_early - before.ended_early, 1u);
+  // Nothing else holds it up after the exit.
+  EXPECT_LT(std::chrono::duration<double>(done - ExitTime(app)).count(), 0.25);
   EXPECT_TRUE(Dialogs().empty());
   EXPECT_FALSE(SimMac::IsAlive(app));
 }
@@ -100,7 +119,7 @@ TEST_F(QuitInstalledAppTest, RefusingInstanceIsLeftRunningAfterItsDeadline) {
   EXPECT_LT(took, kQuitTimeout + 0.3);
   EXPECT_EQ(Requested(), std::vector<pid_t>{app});  // One request, no more.
   EXPECT_EQ(Dialogs(), std::vector<std::string>{"Quit Tesvar first"});
-  const auto dialog = mac_.Events().back();
+  const auto dialog = testing_sim::EventAt(mac_.Events(), -1);
   EXPECT_EQ(dialog["text"],
             "Tesvar did not finish closing. Save any text in its Converter, "
             "quit Tesvar, then run this helper again. No force quit was "
@@ -152,11 +171,13 @@ TEST_F(QuitInstalledAppTest, InstanceGoneBeforeItsTurnCostsNothing) {
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     kill(second, SIGKILL);
   });
-  const auto start = Clock::now();
   EXPECT_TRUE(QuitInstalledApp());
+  const auto done = Clock::now();
   user.join();
-  // A slice spent on the second would end at 0.6 s at the earliest.
-  EXPECT_LT(SecondsSince(start), 0.55 + 0.045);
+  // Its turn costs no wait, which would last to its 10-second deadline: the
+  // step is over moments after the first one's exit.
+  EXPECT_LT(std::chrono::duration<double>(done - ExitTime(first)).count(),
+            0.25);
   EXPECT_TRUE(Dialogs().empty());
   EXPECT_FALSE(SimMac::IsAlive(first));
 }

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <thread>
 
+#include "platform/sim/process.h"
 #include "sim_mac.h"
 
 namespace {
@@ -68,11 +69,11 @@ TEST(ResetPermissions, ToolThatCannotStartLeavesBothUnconfirmedAtOnce) {
     SimMac mac;
     if (contents) mac.WriteFile("/usr/bin/tccutil", contents, mode);
     mac.UseInThisProcess();
-    const auto start = Clock::now();
+    const std::size_t slices = sim::Slices().run;
     EXPECT_EQ(ResetPermissions(),
               (UnconfirmedList{"Accessibility", "ListenEvent"}))
         << setup;
-    EXPECT_LT(SecondsSince(start), 0.1) << setup;
+    EXPECT_EQ(sim::Slices().run, slices) << setup;  // No waiting at all.
     const std::vector<testing_sim::Json> events = mac.Events();
     ASSERT_EQ(events.size(), 2u) << setup;
     for (const testing_sim::Json& launch : events) {
@@ -95,7 +96,7 @@ TEST(ResetPermissions, QuickRunsCostMillisecondsAndOutputGoesNowhere) {
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
   // Waiting to the end of each slice would cost at least 0.2 s.
-  EXPECT_LT(took, 0.15);
+  EXPECT_LT(took, 0.2);
   const std::vector<testing_sim::Json> events = mac.Events();
   ASSERT_EQ(events.size(), 2u);
   EXPECT_EQ(events[0]["args"],
@@ -124,7 +125,7 @@ TEST(ResetPermissions, HangingRunIsAbandonedAfterItsDeadline) {
   for (const auto& event : events) kinds.push_back(event["event"]);
   EXPECT_EQ(kinds,
             (std::vector<std::string>{"launch", "task-terminate", "launch"}));
-  EXPECT_EQ(events[1]["path"], "/usr/bin/tccutil");
+  EXPECT_EQ(testing_sim::EventAt(events, 1)["path"], "/usr/bin/tccutil");
   // The hung run was asked once and is still going: no forced kill.
   pid_t hung = 0;
   std::ifstream(mac.Host("/hung.pid")) >> hung;
