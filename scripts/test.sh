@@ -26,6 +26,19 @@ for preset in default sanitize; do
   ctest --preset "$preset" -j "$test_jobs"
 done
 
+echo "== every test under a second, 20 times over, with more jobs than cores"
+# A test that passes only most of the time hides a fault in the test or in
+# the tool. The Release run's timings say which tests are quick.
+repeats=20
+fast=$(awk '$1 == "---" { exit } $3 < 1.0 { gsub(/[.]/, "\\.", $1); print $1 }' \
+         build/Testing/Temporary/CTestCostData.txt | paste -sd '|' -)
+[ -n "$fast" ] || { echo "no timings from the Release run" >&2; exit 1; }
+start=$SECONDS
+ctest --preset default -R "^($fast)\$" --repeat until-fail:$repeats \
+  -j $((jobs * 2 > 4 ? jobs * 2 : 4))
+echo "repeated $(echo "$fast" | tr '|' '\n' | wc -l) tests $repeats times" \
+     "in $((SECONDS - start)) s"
+
 echo "== fuzz targets, briefly"
 cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz -j "$jobs"
