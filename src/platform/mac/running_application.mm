@@ -3,8 +3,8 @@
 
 namespace platform {
 
-std::optional<std::vector<RunningApplicationRef>>
-RunningApplicationsWithBundleIdentifier(const std::string& identifier) {
+std::optional<std::vector<RunningApplicationRef>> RunningApplicationsWithBundleIdentifier(
+    const std::string& identifier) {
   @autoreleasepool {
     std::vector<RunningApplicationRef> found;
     for (NSRunningApplication* application in
