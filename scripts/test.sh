@@ -33,11 +33,17 @@ repeats=20
 fast=$(awk '$1 == "---" { exit } $3 < 1.0 { gsub(/[.]/, "\\.", $1); print $1 }' \
          build/Testing/Temporary/CTestCostData.txt | paste -sd '|' -)
 [ -n "$fast" ] || { echo "no timings from the Release run" >&2; exit 1; }
+log=$(mktemp)
 start=$SECONDS
-ctest --preset default -R "^($fast)\$" --repeat until-fail:$repeats \
-  -j $((jobs * 2 > 4 ? jobs * 2 : 4))
-echo "repeated $(echo "$fast" | tr '|' '\n' | wc -l) tests $repeats times" \
-     "in $((SECONDS - start)) s"
+if ! ctest --preset default -R "^($fast)\$" --repeat until-fail:$repeats \
+       -j $((jobs * 2 > 4 ? jobs * 2 : 4)) >"$log" 2>&1; then
+  # The failures, without the thousand lines of tests that passed.
+  grep -v -E '^ +Start +[0-9]+:|Passed +[0-9.]+ sec$' "$log" | tail -n 100
+  exit 1
+fi
+echo "$(grep -o '[0-9]* tests failed out of [0-9]*' "$log" | sed 's/.* of //')" \
+     "tests, $repeats times each: all passed in $((SECONDS - start)) s"
+rm -f "$log"
 
 echo "== fuzz targets, briefly"
 cmake --preset fuzz >/dev/null
