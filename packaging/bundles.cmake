@@ -26,12 +26,22 @@ if(APPLE)
       MACOSX_BUNDLE_INFO_PLIST "${info}"
       RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}")
     if(TESVAR_CODESIGN_IDENTITY)
-      add_custom_command(TARGET ${target} POST_BUILD
+      # Signed again whenever the bundle's contents change, not only when
+      # the executable is relinked: a new Info.plist alone would otherwise
+      # leave a signature that no longer matches.
+      set(signed "${CMAKE_BINARY_DIR}/${target}.signed")
+      add_custom_command(
+        OUTPUT "${signed}"
         COMMAND codesign --force --options runtime --timestamp
                 --identifier "${TESVAR_BUNDLE_IDENTIFIER}"
                 --sign "${TESVAR_CODESIGN_IDENTITY}"
                 "$<TARGET_BUNDLE_DIR:${target}>"
+        COMMAND ${CMAKE_COMMAND} -E touch "${signed}"
+        DEPENDS ${target} "$<TARGET_FILE:${target}>" "${info}"
+                "$<TARGET_BUNDLE_CONTENT_DIR:${target}>/Info.plist"
+        COMMENT "Signing ${TESVAR_BUNDLE_NAME}.app"
         VERBATIM)
+      add_custom_target(${target}-signature ALL DEPENDS "${signed}")
     endif()
   endforeach()
   return()
