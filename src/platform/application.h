@@ -9,13 +9,15 @@ namespace platform {
 inline constexpr long kActivationPolicyRegular = 0;
 
 // NSApplication sharedApplication. The returned object is not kept by anyone,
-// so the seam returns nothing.
+// so the seam returns nothing. On macOS the application also finishes
+// launching here and holds off App Nap for the rest of the run.
 void SharedApplication();
 
 // setActivationPolicy: on NSApp. The result is ignored by every caller.
 void SetActivationPolicy(long policy);
 
-// activateIgnoringOtherApps: on NSApp.
+// activateIgnoringOtherApps: on NSApp; from macOS 14, where that is
+// deprecated, activate.
 void ActivateIgnoringOtherApps(bool flag);
 
 }  // namespace platform

@@ -29,8 +29,11 @@ ObjectRef ArrayOfStrings(const std::vector<std::string>& values) {
 }
 
 ObjectRef BooleanObject(bool value) {
-  // The boolean constants, which the JSON writer writes as true and false.
-  return Wrap((__bridge id)(value ? kCFBooleanTrue : kCFBooleanFalse));
+  // Foundation's boolean objects, which the JSON writer writes as true and
+  // false, never as 1 and 0.
+  @autoreleasepool {
+    return Wrap([NSNumber numberWithBool:value ? YES : NO]);
+  }
 }
 
 ObjectRef DictionaryWithObjects(const std::vector<ObjectRef>& objects,
