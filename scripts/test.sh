@@ -15,6 +15,12 @@ find src tests fuzz bench -type f \
   \( -name '*.cc' -o -name '*.h' -o -name '*.mm' \) \
   -exec clang-format --dry-run --Werror {} +
 
+echo "== shell scripts"
+shellcheck scripts/*.sh .ci/run bench/run.sh
+
+echo "== the macOS side, compiled for 64-bit Arm (not linked, not run)"
+scripts/check-mac-build.sh
+
 jobs=$(nproc)
 # Most tests wait on processes rather than compute: run more than the cores.
 test_jobs=$((jobs > 8 ? jobs : 8))

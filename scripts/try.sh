@@ -30,9 +30,10 @@ HOME="$user_home" "$bundle/Contents/MacOS/Tesvar Maintenance" </dev/tty
 
 echo
 echo "== Afterwards, on the simulated Mac =="
-echo "Applications: $(ls "$root/Applications" | tr '\n' ' ')"
+echo "Applications: $(find "$root/Applications" -mindepth 1 -maxdepth 1 -printf '%f  ')"
 if [ -d "$root$user_home/.Trash" ]; then
-  echo "The Bin ($user_home/.Trash): $(ls "$root$user_home/.Trash" | tr '\n' ' ')"
+  echo "The Bin ($user_home/.Trash):" \
+       "$(find "$root$user_home/.Trash" -mindepth 1 -maxdepth 1 -printf '%f  ')"
 else
   echo "The Bin: empty"
 fi

@@ -1,0 +1,92 @@
+// AppKit, as far as the macOS implementation uses it. Declarations only,
+// written from Apple's public documentation, with its signatures,
+// nullability and availability, for compiling on Linux; see the README at
+// the top of this folder.
+#ifndef TESVAR_MAC_SDK_APPKIT_H_
+#define TESVAR_MAC_SDK_APPKIT_H_
+
+#include <Foundation/Foundation.h>
+
+NS_ASSUME_NONNULL_BEGIN
+
+// ---- Views and controls -----------------------------------------------------
+
+@interface NSResponder : NSObject
+@end
+
+@interface NSView : NSResponder
+@property NSRect frame;
+@end
+
+@interface NSControl : NSView
+@end
+
+typedef NSInteger NSControlStateValue API_AVAILABLE(macos(10.13));
+static const NSControlStateValue NSControlStateValueOff API_AVAILABLE(macos(10.13)) = 0;
+static const NSControlStateValue NSControlStateValueOn API_AVAILABLE(macos(10.13)) = 1;
+
+@interface NSButton : NSControl
++ (instancetype)checkboxWithTitle:(NSString*)title
+                           target:(nullable id)target
+                           action:(nullable SEL)action API_AVAILABLE(macos(10.12));
+@property NSControlStateValue state;
+@end
+
+// ---- The application and its alerts -----------------------------------------
+
+typedef NSInteger NSModalResponse;
+
+typedef NS_ENUM(NSInteger, NSApplicationActivationPolicy) {
+  NSApplicationActivationPolicyRegular,
+  NSApplicationActivationPolicyAccessory,
+  NSApplicationActivationPolicyProhibited,
+};
+
+@interface NSApplication : NSResponder
+@property(class, readonly, strong) __kindof NSApplication* sharedApplication;
+- (BOOL)setActivationPolicy:(NSApplicationActivationPolicy)activationPolicy;
+- (void)activateIgnoringOtherApps:(BOOL)ignoreOtherApps
+    API_DEPRECATED("Use -activate instead.", macos(10.0, 14.0));
+- (void)activate API_AVAILABLE(macos(14.0));
+- (void)finishLaunching;
+@end
+
+extern "C" __kindof NSApplication* _Null_unspecified NSApp;
+
+@interface NSAlert : NSObject
+@property(copy) NSString* messageText;
+@property(copy) NSString* informativeText;
+- (NSButton*)addButtonWithTitle:(NSString*)title;
+@property(nullable, strong) NSView* accessoryView;
+- (NSModalResponse)runModal;
+@end
+
+// ---- The workspace and running applications -------------------------------
+
+@interface NSRunningApplication : NSObject
++ (NSArray<NSRunningApplication*>*)runningApplicationsWithBundleIdentifier:
+    (NSString*)bundleIdentifier;
+@property(nullable, readonly, copy) NSURL* bundleURL;
+- (BOOL)terminate;
+@property(readonly, getter=isTerminated) BOOL terminated;
+@end
+
+API_AVAILABLE(macos(10.15))
+@interface NSWorkspaceOpenConfiguration : NSObject <NSCopying>
++ (instancetype)configuration;
+@end
+
+@interface NSWorkspace : NSObject
+@property(class, readonly, strong) NSWorkspace* sharedWorkspace;
+- (BOOL)openURL:(NSURL*)url;
+- (void)openApplicationAtURL:(NSURL*)applicationURL
+               configuration:(NSWorkspaceOpenConfiguration*)configuration
+           completionHandler:(void (^_Nullable)(NSRunningApplication* _Nullable app,
+                                                NSError* _Nullable error))completionHandler
+    API_AVAILABLE(macos(10.15));
+- (void)activateFileViewerSelectingURLs:(NSArray<NSURL*>*)fileURLs API_AVAILABLE(macos(10.6));
+@end
+
+NS_ASSUME_NONNULL_END
+
+#endif  // TESVAR_MAC_SDK_APPKIT_H_
