@@ -13,6 +13,7 @@
 #include <charconv>
 #include <climits>
 #include <map>
+#include <string_view>
 
 #include "platform/sim/events.h"
 #include "platform/sim/io.h"
@@ -65,10 +66,10 @@ sim::Lookup ReadExecutable(const std::string& dir, std::string* executable) {
 // runs from a bundle with |identifier|. kUnknown when that could not be
 // told. |identifiers| remembers each bundle's identifier for the scan.
 sim::Lookup ExamineProcess(
-    const std::string& name, uid_t user, const std::string& identifier,
+    pid_t pid, uid_t user, const std::string& identifier,
     std::map<std::string, std::optional<std::string>>* identifiers,
     std::vector<Candidate>* found) {
-  const std::string dir = "/proc/" + name;
+  const std::string dir = "/proc/" + std::to_string(pid);
   struct stat st;
   if (stat(dir.c_str(), &st) != 0) return FailedLookup(errno);
   if (st.st_uid != user) return sim::Lookup::kGone;
@@ -90,8 +91,6 @@ sim::Lookup ExamineProcess(
   // The id may have passed to another process since the executable was
   // read. Reading it again after the start time ties the two together;
   // opening the process later checks the start time once more.
-  pid_t pid = 0;
-  std::from_chars(name.data(), name.data() + name.size(), pid);
   sim::ProcessStat stat;
   if (const sim::Lookup read = sim::ReadProcessStat(pid, &stat);
       read != sim::Lookup::kFound)
@@ -105,12 +104,16 @@ sim::Lookup ExamineProcess(
   return sim::Lookup::kFound;
 }
 
-bool IsProcessId(const std::string& name) {
+// The process id that an entry of /proc is named after; absent for the
+// entries that are not processes.
+std::optional<pid_t> ProcessId(std::string_view name) {
   pid_t pid = 0;
   const auto [end, error] =
       std::from_chars(name.data(), name.data() + name.size(), pid);
-  return !name.empty() && error == std::errc() &&
-         end == name.data() + name.size() && pid > 0;
+  if (name.empty() || error != std::errc() ||
+      end != name.data() + name.size() || pid <= 0)
+    return std::nullopt;
+  return pid;
 }
 
 // The current user's processes that run from a bundle with |identifier|,
@@ -131,9 +134,9 @@ std::optional<std::vector<Candidate>> FindCandidates(
       complete = errno == 0;
       break;
     }
-    const std::string name = entry->d_name;
-    if (!IsProcessId(name)) continue;
-    if (ExamineProcess(name, user, identifier, &identifiers, &found) ==
+    const std::optional<pid_t> pid = ProcessId(entry->d_name);
+    if (!pid) continue;
+    if (ExamineProcess(*pid, user, identifier, &identifiers, &found) ==
         sim::Lookup::kUnknown) {
       complete = false;
       break;
