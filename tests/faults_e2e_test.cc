@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -170,6 +171,12 @@ TEST(Faults, AppsExitingOnTheirOwnDuringTheQuitStepNeverFailIt) {
 // ---- Limits and outside ends that must never end the tool ----------------
 
 TEST(Faults, NoRoomForAThreadEndsNothing) {
+  // 200 TiB, more than the address space holds, in the KiB ulimit takes.
+  constexpr rlim_t kStackKiB = 200ull << 30;
+  rlimit stack{};
+  if (getrlimit(RLIMIT_STACK, &stack) != 0 ||
+      (stack.rlim_max != RLIM_INFINITY && stack.rlim_max / 1024 < kStackKiB))
+    GTEST_SKIP() << "the stack limit cannot be raised that far here";
   SimMac mac;
   mac.InstallTesvar();
   mac.WriteResetTool("exit 0");
@@ -177,7 +184,7 @@ TEST(Faults, NoRoomForAThreadEndsNothing) {
       {kConfirmRepair, R"({"press": "Open Tesvar & Accessibility"})", kDone});
   // A stack limit that no thread's stack fits in: the opened app is left
   // running when the tool lets go of it, with no thread to spare.
-  const ToolRun run = RunLimited(mac, "ulimit -s 214748364800",
+  const ToolRun run = RunLimited(mac, "ulimit -s " + std::to_string(kStackKiB),
                                  ExecutableOf(testing_sim::RepairBundle()));
   EXPECT_EQ(run.AlertTitles(),
             (std::vector<std::string>{"Repair Tesvar keyboard access?",
