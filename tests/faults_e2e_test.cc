@@ -43,20 +43,13 @@ ToolRun RunLimited(const SimMac& mac, const std::string& limit,
   return mac.Run("/bin/sh", {"-c", limit + " && exec \"$0\"", tool});
 }
 
-// Waits up to 10 s for |path| (a host path) to hold |text|.
-bool AwaitText(const std::string& path, const std::string& text) {
+// Waits up to 10 s for the file at |mac_path| to hold |text|.
+bool AwaitText(const SimMac& mac, const std::string& mac_path,
+               const std::string& text) {
   const auto give_up =
       std::chrono::steady_clock::now() + std::chrono::seconds(10);
   while (std::chrono::steady_clock::now() < give_up) {
-    std::string contents;
-    if (FILE* file = std::fopen(path.c_str(), "r")) {
-      char buffer[4096];
-      std::size_t n;
-      while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0)
-        contents.append(buffer, n);
-      std::fclose(file);
-    }
-    if (contents.find(text) != std::string::npos) return true;
+    if (mac.ReadFile(mac_path).find(text) != std::string::npos) return true;
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   return false;
@@ -309,7 +302,7 @@ TEST(Faults, InstallPathReplacedWhileTheToolWaitsIsNotMoved) {
     // Once Tesvar has been asked to quit, and before it does, the install
     // path changes hands.
     std::thread swap([&mac, &c, &staged] {
-      if (!AwaitText(mac.Host("/app.log"), "term")) return;
+      if (!AwaitText(mac, "/app.log", "term")) return;
       if (c.link_applications) {
         fs::rename(mac.Host("/Applications"), mac.Host("/Volumes/Old"));
         fs::create_symlink(mac.Host("/Volumes/Elsewhere"),
