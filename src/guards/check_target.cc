@@ -24,9 +24,12 @@ bool IsExpectedInstallation() {
   const platform::URLRef url = platform::FileURLWithPath(AppPath);
   const bool reached_without_links = IsReachedWithoutLinks(url);
   // The identifier is read whatever the path test gave, and compared by its
-  // full length: an absent one never matches.
+  // full length: an absent one never matches. It is read from the file as
+  // it is now, never through a bundle object: the platform keeps one of
+  // those per path for the life of the process, so a second test would see
+  // what the first one read, whatever has been put at the path since.
   const std::optional<std::string> identifier =
-      platform::BundleIdentifier(platform::BundleWithURL(url));
+      platform::IdentifierFromInfoDictionaryInDirectory(url);
   return reached_without_links && identifier == AppID;
 }
 

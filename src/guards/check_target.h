@@ -9,7 +9,8 @@
 bool CheckTarget();
 
 // The check's test of the item at AppPath: reached without symbolic links,
-// with the identifier AppID. Both are read whatever the first gives.
+// with the identifier AppID in its Info.plist as that is on disk now. Both
+// are read whatever the first gives, so every call sees the item there now.
 bool IsExpectedInstallation();
 
 // The check's refusal dialog, whose text says that nothing was removed or

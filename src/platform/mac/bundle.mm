@@ -33,4 +33,18 @@ std::optional<std::string> BundleIdentifier(const BundleRef& bundle) {
   }
 }
 
+std::optional<std::string> IdentifierFromInfoDictionaryInDirectory(const URLRef& url) {
+  if (!url) return std::nullopt;
+  @autoreleasepool {
+    // Read from the file on every call: no CFBundle or NSBundle is made, so
+    // none made earlier for this path, with its Info dictionary read once,
+    // can answer instead.
+    NSDictionary* info =
+        CFBridgingRelease(CFBundleCopyInfoDictionaryInDirectory((__bridge CFURLRef)url->url));
+    id identifier = [info objectForKey:(__bridge NSString*)kCFBundleIdentifierKey];
+    if (![identifier isKindOfClass:[NSString class]]) return std::nullopt;
+    return FromNSString(identifier);
+  }
+}
+
 }  // namespace platform

@@ -27,7 +27,13 @@ class URL {
 
 class Bundle {
  public:
-  std::optional<std::string> identifier;
+  // The bundle directory's host path; empty for the main bundle, whose
+  // identifier is read when it is made.
+  std::string directory;
+  // Read from Contents/Info.plist the first time it is asked for, then kept
+  // for the life of the object, as NSBundle keeps its Info dictionary.
+  mutable bool read = false;
+  mutable std::optional<std::string> identifier;
 };
 
 class Checkbox {

@@ -52,6 +52,7 @@ void ResetSessionForTesting() {
   SettingsSlot().reset();
   CloseAnswers();
   CloseEventLog();
+  ForgetBundles();
 }
 
 }  // namespace sim

@@ -23,6 +23,10 @@ const Settings& CurrentSettings();
 // that run several simulated Macs in one process.
 void ResetSessionForTesting();
 
+// Forgets the bundle objects made so far, which a process otherwise keeps
+// for its whole life.
+void ForgetBundles();
+
 }  // namespace sim
 
 #endif  // TESVAR_PLATFORM_SIM_SESSION_H_

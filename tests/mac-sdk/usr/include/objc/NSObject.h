@@ -9,6 +9,7 @@
 
 @protocol NSObject
 - (BOOL)isEqual:(id)object;
+- (BOOL)isKindOfClass:(Class)aClass;
 @end
 
 OBJC_ROOT_CLASS
@@ -17,6 +18,7 @@ OBJC_ROOT_CLASS
 }
 + (instancetype)new;
 + (instancetype)alloc;
++ (Class)class;
 - (instancetype)init;
 - (id)copy;
 @end

@@ -1,6 +1,7 @@
 // CoreFoundation, as far as the macOS implementation uses it: the geometry
-// types that AppKit's frames are made of. Declarations only, for compiling
-// on Linux; see the README at the top of this folder.
+// types that AppKit's frames are made of, and a bundle's Info dictionary
+// read without a bundle object. Declarations only, for compiling on Linux;
+// see the README at the top of this folder.
 #ifndef TESVAR_MAC_SDK_COREFOUNDATION_H_
 #define TESVAR_MAC_SDK_COREFOUNDATION_H_
 
@@ -23,5 +24,28 @@ struct CGRect {
   CGSize size;
 };
 typedef struct CGRect CGRect;
+
+#ifdef __cplusplus
+#define CF_EXPORT extern "C"
+#else
+#define CF_EXPORT extern
+#endif
+// A type that ARC may cast to and from the Foundation class it is
+// toll-free bridged with.
+#define CF_BRIDGED_TYPE(T) __attribute__((objc_bridge(T)))
+
+typedef const void* CFTypeRef;
+typedef const struct CF_BRIDGED_TYPE(NSString) __CFString* CFStringRef;
+typedef const struct CF_BRIDGED_TYPE(NSURL) __CFURL* CFURLRef;
+typedef const struct CF_BRIDGED_TYPE(NSDictionary) __CFDictionary* CFDictionaryRef;
+
+// ---- Bundles ------------------------------------------------------------
+
+CF_EXPORT const CFStringRef kCFBundleIdentifierKey;
+
+// Reads the Info dictionary of the bundle at bundleURL without making a
+// CFBundle. The caller owns the result (the Create Rule); NULL when there
+// is none.
+CF_EXPORT CFDictionaryRef CFBundleCopyInfoDictionaryInDirectory(CFURLRef bundleURL);
 
 #endif  // TESVAR_MAC_SDK_COREFOUNDATION_H_

@@ -91,6 +91,7 @@ static const NSStringEncoding NSUTF8StringEncoding = 4;
 @end
 
 @interface NSDictionary<__covariant KeyType, __covariant ObjectType> : NSObject <NSCopying>
+- (nullable ObjectType)objectForKey:(KeyType)aKey;
 + (instancetype)dictionaryWithObjects:(const ObjectType _Nonnull[_Nullable])objects
                               forKeys:(const KeyType<NSCopying> _Nonnull[_Nullable])keys
                                 count:(NSUInteger)cnt;
@@ -109,6 +110,11 @@ static const NSStringEncoding NSUTF8StringEncoding = 4;
 
 @interface NSError : NSObject <NSCopying>
 @end
+
+// ---- Core Foundation objects under ARC --------------------------------------
+
+// Hands a Core Foundation object that the caller owns over to ARC.
+NS_INLINE id _Nullable CFBridgingRelease(CFTypeRef _Nullable X) { return (__bridge_transfer id)X; }
 
 // ---- Files, bundles and URLs ------------------------------------------------
 
