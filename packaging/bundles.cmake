@@ -6,8 +6,16 @@ set(TESVAR_VARIANTS
 set(TESVAR_BUNDLE_VERSION "${PROJECT_VERSION}")
 
 if(APPLE)
-  set(TESVAR_CODESIGN_IDENTITY "" CACHE STRING
-      "Code-signing identity for the bundles; empty leaves them unsigned")
+  set(TESVAR_CODESIGN_IDENTITY "-" CACHE STRING
+      "Code-signing identity for the bundles: - signs ad hoc, a Developer ID \
+identity for a release; empty leaves them unsigned")
+  if(TESVAR_CODESIGN_IDENTITY)
+    find_program(TESVAR_CODESIGN codesign)
+    if(NOT TESVAR_CODESIGN)
+      # As on a Linux machine that builds the Mac side to check it.
+      message(STATUS "codesign not found: the bundles are built unsigned")
+    endif()
+  endif()
   # Each variant is its own MACOSX_BUNDLE target built from the same sources;
   # the bundle's executable takes the bundle's name.
   foreach(variant IN LISTS TESVAR_VARIANTS)
@@ -25,15 +33,20 @@ if(APPLE)
       OUTPUT_NAME "${TESVAR_BUNDLE_NAME}"
       MACOSX_BUNDLE_INFO_PLIST "${info}"
       RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}")
-    if(TESVAR_CODESIGN_IDENTITY)
+    if(TESVAR_CODESIGN_IDENTITY AND TESVAR_CODESIGN)
+      # A Developer ID signature carries the hardened runtime and a secure
+      # timestamp; an ad hoc one, for trying the build locally, neither.
+      set(sign_options --force --identifier "${TESVAR_BUNDLE_IDENTIFIER}")
+      if(NOT TESVAR_CODESIGN_IDENTITY STREQUAL "-")
+        list(APPEND sign_options --options runtime --timestamp)
+      endif()
       # Signed again whenever the bundle's contents change, not only when
       # the executable is relinked: a new Info.plist alone would otherwise
       # leave a signature that no longer matches.
       set(signed "${CMAKE_BINARY_DIR}/${target}.signed")
       add_custom_command(
         OUTPUT "${signed}"
-        COMMAND codesign --force --options runtime --timestamp
-                --identifier "${TESVAR_BUNDLE_IDENTIFIER}"
+        COMMAND "${TESVAR_CODESIGN}" ${sign_options}
                 --sign "${TESVAR_CODESIGN_IDENTITY}"
                 "$<TARGET_BUNDLE_DIR:${target}>"
         COMMAND ${CMAKE_COMMAND} -E touch "${signed}"

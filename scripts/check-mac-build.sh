@@ -1,14 +1,19 @@
 #!/usr/bin/env bash
-# Compiles the macOS side on Linux, as far as Linux allows: the project's
-# Apple branch is configured through a Darwin toolchain
-# (tests/mac-sdk/darwin.toolchain.cmake) against the project's own
-# declarations of the Apple API it calls (tests/mac-sdk/), every .mm file and
-# every shared .cc file is compiled into a 64-bit Arm Mach-O object with
-# -Wall -Wextra -Werror, and the static libraries are built. Nothing is
-# linked, since there is no macOS linker or SDK here, and nothing is run.
-# Then it checks what the project itself must get right: each compile line
-# targets arm64 and macOS 13.4, so does each object, and each bundle's
-# generated Info.plist carries its keys and that minimum version.
+# Builds the macOS side on Linux, as far as Linux allows, and checks what
+# came out. The project's Apple branch is configured through a Darwin
+# toolchain (tests/mac-sdk/darwin.toolchain.cmake) against the project's own
+# declarations of the Apple API and text-based stubs of the system libraries
+# (tests/mac-sdk/), compiled with -Wall -Wextra -Werror and linked with LLD's
+# Mach-O linker into the two application bundles. Nothing is run: there is
+# no Mac here. Signing is skipped (there is no codesign), and the build says
+# so. Then it checks:
+#   - every compile line targets arm64 and macOS 13.4 and treats warnings as
+#     errors, and every Objective-C++ line compiles under ARC;
+#   - each bundle's layout and Info.plist keys;
+#   - each executable: a 64-bit Arm Mach-O executable for macOS 13.4 that
+#     loads only system libraries, from /usr/lib/ and
+#     /System/Library/Frameworks/, with nothing left undefined: every symbol
+#     it takes from outside is bound to one of those libraries.
 #
 #   scripts/check-mac-build.sh [BUILD_DIR]     (default: build-mac-check)
 set -euo pipefail
@@ -24,104 +29,131 @@ fail() {
 }
 
 tool() {
-  command -v "$1" || command -v "$1-14" || fail "$1 is missing (Debian's llvm-14)"
+  command -v "$1" || command -v "$1-14" || fail "$1 is missing (Debian's $2)"
 }
-objdump=$(tool llvm-objdump)
-ar=$(tool llvm-ar)
-nm=$(tool llvm-nm)
-cxxfilt=$(tool llvm-cxxfilt)
+objdump=$(tool llvm-objdump llvm-14)
+nm=$(tool llvm-nm llvm-14)
+tool ld64.lld lld-14 >/dev/null
+
+# Library search paths of the build machine's own have no place in a Mac
+# link.
+unset LIBRARY_PATH
 
 # Afresh every time, so that nothing from an earlier configure (a -D, say)
 # stands in for what the project must set itself.
 rm -rf "$build"
+mkdir -p "$build"
 cmake -S . -B "$build" -G Ninja \
   --toolchain tests/mac-sdk/darwin.toolchain.cmake \
-  -DCMAKE_BUILD_TYPE=Release -DCMAKE_COMPILE_WARNING_AS_ERROR=ON >/dev/null
+  -DCMAKE_BUILD_TYPE=Release -DCMAKE_COMPILE_WARNING_AS_ERROR=ON \
+  >"$build/configure.log" 2>&1 || {
+  tail -n 40 "$build/configure.log" >&2
+  fail "the Apple branch does not configure"
+}
+grep -h -o 'codesign not found.*' "$build/configure.log" || true
 
-# The static libraries, and main.cc as each bundle compiles it.
-mapfile -t mains < <(ninja -C "$build" -t targets all |
-  sed -n 's|^\(CMakeFiles/[^:]*/src/entry/main\.cc\.o\): .*|\1|p')
-[ "${#mains[@]}" -eq 2 ] || fail "expected main.cc in two bundles"
-targets=(tesvar_logic tesvar_platform "${mains[@]}")
-ninja -C "$build" "${targets[@]}" >"$build/compile.log" 2>&1 || {
-  grep -v '^\[' "$build/compile.log" | tail -n 60 >&2
-  fail "the macOS side does not compile (all of it: $build/compile.log)"
+ninja -C "$build" >"$build/build.log" 2>&1 || {
+  grep -v '^\[' "$build/build.log" | tail -n 60 >&2
+  fail "the macOS side does not build (all of it: $build/build.log)"
 }
 
-# The compile lines, one per source.
-commands=$(ninja -C "$build" -t commands "${targets[@]}" | grep -e ' -c ')
-# Every .mm file and every shared .cc file (main.cc once per bundle).
+# ---- The compile lines ------------------------------------------------------
+
+commands=$(ninja -C "$build" -t commands | grep -e ' -c ' | sort -u)
+# Every .mm file and every shared .cc file; main.cc once for each bundle.
 expected=$(find src/platform/mac -name '*.mm'
            find src -name '*.cc' ! -name '*_test.cc' ! -path 'src/platform/*')
 while read -r source; do
   grep -q -e " -c $PWD/$source\$" <<<"$commands" || fail "$source not compiled"
 done <<<"$expected"
-sources=$(( $(echo "$expected" | wc -l) + 1 ))
-[ "$(echo "$commands" | wc -l)" -eq "$sources" ] ||
-  fail "expected $sources compile lines, found $(echo "$commands" | wc -l)"
+sources=$(( $(wc -l <<<"$expected") + 1 ))
+[ "$(wc -l <<<"$commands")" -eq "$sources" ] ||
+  fail "expected $sources compile lines, found $(wc -l <<<"$commands")"
 for flag in "-arch $arch" "-mmacosx-version-min=$minimum" -Wall -Wextra \
             -Werror; do
-  missing=$(echo "$commands" | grep -v -e " $flag " || true)
+  missing=$(grep -v -e " $flag " <<<"$commands" || true)
   [ -z "$missing" ] || fail "compiled without $flag: $(head -n 1 <<<"$missing")"
 done
+# Without ARC the code compiles too, and then frees objects too early.
+missing=$(grep -e '\.mm$' <<<"$commands" | grep -v -e ' -fobjc-arc ' || true)
+[ -z "$missing" ] || fail "compiled without -fobjc-arc: $(head -n 1 <<<"$missing")"
 
-# What the compiler made of them.
-objects=$(find "$build/CMakeFiles" -name '*.o')
-[ "$(echo "$objects" | wc -l)" -eq "$sources" ] || fail "objects missing"
-while read -r object; do
-  headers=$("$objdump" --macho --private-headers "$object")
-  grep -q -E '^MH_MAGIC_64 +ARM64 ' <<<"$headers" ||
-    fail "$object is not a 64-bit Arm Mach-O object"
-  grep -A4 LC_BUILD_VERSION <<<"$headers" |
-    grep -q -E "^ +minos $minimum\$" || fail "$object is not for macOS $minimum"
-done <<<"$objects"
-for library in tesvar_logic tesvar_platform; do
-  [ -n "$("$ar" t "$build/lib$library.a")" ] || fail "lib$library.a is empty"
-done
+# ---- The bundles ------------------------------------------------------------
 
-# What a link would find: every seam operation that the logic and main call
-# is defined by the macOS implementation, with the same signature. A seam
-# header that changed without the .mm file following fails here.
-platform_symbols() {  # --defined-only or --undefined-only, then files
-  local which=$1
-  shift
-  "$nm" "$which" -j "$@" 2>/dev/null | grep -e '8platform' | sort -u || true
-}
-needed=$(platform_symbols --undefined-only "$build/libtesvar_logic.a" \
-           "${mains[@]/#/$build/}")
-defined=$(platform_symbols --defined-only "$build/libtesvar_platform.a")
-[ -n "$needed" ] || fail "the logic calls no seam operation"
-unresolved=$(comm -23 <(echo "$needed") <(echo "$defined"))
-[ -z "$unresolved" ] ||
-  fail "seam operations the macOS side does not define:
-$(echo "$unresolved" | "$cxxfilt" -_)"
-
-# The bundles' metadata.
-value() {  # KEY FILE: the string stored under KEY.
+plist_string() {  # KEY FILE: the string stored under KEY.
   awk -v key="<key>$1</key>" '
     found { sub(/^[ \t]*<string>/, ""); sub(/<\/string>[ \t]*$/, ""); print; exit }
     index($0, key) { found = 1 }' "$2"
 }
-check_bundle() {  # TARGET NAME IDENTIFIER
-  local plist="$build/$1-Info.plist"
-  [ -f "$plist" ] || fail "no Info.plist for $2"
-  local key expected
+plist_value() {  # KEY FILE: the element stored under KEY, as written.
+  awk -v key="<key>$1</key>" '
+    found { gsub(/^[ \t]+|[ \t]+$/, ""); print; exit }
+    index($0, key) { found = 1 }' "$2"
+}
+
+check_executable() {  # PATH
+  local executable=$1 headers libraries undefined bound unbound
+  headers=$("$objdump" --macho --private-headers "$executable")
+  grep -q -E '^MH_MAGIC_64 +ARM64 +[A-Z_0-9]+ +0x[0-9a-f]+ +EXECUTE ' \
+    <<<"$headers" || fail "$executable is not a 64-bit Arm Mach-O executable"
+  grep -A3 LC_BUILD_VERSION <<<"$headers" | grep -q -E '^ +platform macos$' ||
+    fail "$executable is not built for macOS"
+  grep -A4 LC_BUILD_VERSION <<<"$headers" |
+    grep -q -E "^ +minos $minimum\$" || fail "$executable is not for macOS $minimum"
+  grep -q -E '^ +cmd LC_MAIN$' <<<"$headers" || fail "$executable has no entry point"
+  # Only the system's libraries, by their absolute install names.
+  libraries=$(grep -A2 -E '^ +cmd LC_(LOAD|LOAD_WEAK|REEXPORT)_DYLIB$' \
+                <<<"$headers" | sed -n 's/^ *name \(.*\) (offset [0-9]*)$/\1/p')
+  [ -n "$libraries" ] || fail "$executable loads no library"
+  while read -r library; do
+    case $library in
+      /usr/lib/*.dylib | /System/Library/Frameworks/*.framework/Versions/*) ;;
+      *) fail "$executable loads $library, which is not a system library" ;;
+    esac
+  done <<<"$libraries"
+  grep -q -E '^MH_MAGIC_64 .* NOUNDEFS .*TWOLEVEL' <<<"$headers" ||
+    fail "$executable is not linked with every symbol resolved"
+  # Every symbol taken from outside is bound to a library by name: none is
+  # left to be looked up at run time in whatever happens to be loaded.
+  undefined=$("$nm" -u -j "$executable" | sort -u)
+  bound=$("$objdump" --macho --bind --lazy-bind --weak-bind "$executable" |
+            awk '$NF ~ /^_|^dyld_stub_binder$/ && $(NF-1) !~ /flat-namespace|dynamic-lookup/ { print $NF }' |
+            sort -u)
+  unbound=$(comm -23 <(echo "$undefined") <(echo "$bound"))
+  [ -z "$unbound" ] || fail "$executable leaves undefined: $unbound"
+}
+
+check_bundle() {  # NAME IDENTIFIER
+  local bundle="$build/$1.app" plist key expected executable entries
+  plist="$bundle/Contents/Info.plist"
+  [ -f "$plist" ] || fail "$1.app has no Contents/Info.plist"
   while read -r key expected; do
-    [ "$(value "$key" "$plist")" = "$expected" ] ||
-      fail "$2: $key is '$(value "$key" "$plist")', not '$expected'"
+    [ "$(plist_string "$key" "$plist")" = "$expected" ] ||
+      fail "$1: $key is '$(plist_string "$key" "$plist")', not '$expected'"
   done <<LIST
-CFBundleIdentifier $3
-CFBundleExecutable $2
-CFBundleName $2
+CFBundleIdentifier $2
+CFBundleExecutable $1
+CFBundleName $1
 CFBundlePackageType APPL
 CFBundleInfoDictionaryVersion 6.0
 LSMinimumSystemVersion $minimum
+NSPrincipalClass NSApplication
 LIST
+  # Without it (or NSPrincipalClass) macOS draws the alerts at low
+  # resolution on a Retina screen.
+  [ "$(plist_value NSHighResolutionCapable "$plist")" = "<true/>" ] ||
+    fail "$1: NSHighResolutionCapable is not true"
+  executable="$bundle/Contents/MacOS/$(plist_string CFBundleExecutable "$plist")"
+  [[ -f $executable && -x $executable ]] ||
+    fail "$1.app has no executable at Contents/MacOS/$(plist_string CFBundleExecutable "$plist")"
+  entries=$(find "$bundle" -mindepth 1 -printf '%P\n' | sort | paste -sd ' ')
+  [ "$entries" = "Contents Contents/Info.plist Contents/MacOS Contents/MacOS/$1" ] ||
+    fail "$1.app holds: $entries"
+  check_executable "$executable"
 }
-check_bundle tesvar-permission-repair "Tesvar Permission Repair" \
-  com.dorvane.tesvar.permissionrepair
-check_bundle tesvar-uninstaller "Tesvar Uninstaller" \
-  com.dorvane.tesvar.uninstaller
+check_bundle "Tesvar Permission Repair" com.dorvane.tesvar.permissionrepair
+check_bundle "Tesvar Uninstaller" com.dorvane.tesvar.uninstaller
 
-echo "check-mac-build: $sources sources compiled for $arch, macOS $minimum;" \
-     "both Info.plist files carry their keys (nothing linked or run)"
+echo "check-mac-build: $sources sources compiled for $arch, macOS $minimum," \
+     "and linked into both bundles: laid out, their Info.plist keys in place," \
+     "loading only system libraries, nothing left undefined (nothing run)"

@@ -5,8 +5,8 @@ set -euo pipefail
 
 packages=(cmake g++ ninja-build pkg-config libplist-dev nlohmann-json3-dev
           libgtest-dev clang libclang-rt-14-dev clang-format shellcheck
-          # The compile check of the macOS side.
-          llvm-14 libc++-14-dev libc++abi-14-dev libc6-dev-arm64-cross)
+          # The build check of the macOS side.
+          llvm-14 lld-14 libc++-14-dev libc++abi-14-dev libc6-dev-arm64-cross)
 missing=()
 for package in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "ok installed" ||

@@ -1,11 +1,12 @@
-# Configures the project's Apple branch on Linux, to compile (never link) the
-# macOS side against the declarations in this folder, which stand in for the
-# SDK. It names no architecture and no macOS version: those must come from
-# the project itself, as on a Mac.
+# Configures the project's Apple branch on Linux, to compile and link the
+# macOS side against the declarations and library stubs in this folder,
+# which stand in for the SDK. Nothing built with it can run here. It names
+# no architecture and no macOS version: those must come from the project
+# itself, as on a Mac.
 set(CMAKE_SYSTEM_NAME Darwin)
 set(CMAKE_OSX_SYSROOT "${CMAKE_CURRENT_LIST_DIR}")
 
-# The tools are the build machine's own, from Debian's clang and LLVM.
+# The tools are the build machine's own, from Debian's clang, LLVM and LLD.
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 find_program(TESVAR_CLANGXX NAMES clang++ REQUIRED)
 set(CMAKE_CXX_COMPILER "${TESVAR_CLANGXX}")
@@ -18,15 +19,21 @@ find_program(CMAKE_AR NAMES llvm-ar llvm-ar-14 REQUIRED)
 find_program(CMAKE_RANLIB NAMES llvm-ranlib llvm-ranlib-14 REQUIRED)
 find_program(CMAKE_INSTALL_NAME_TOOL
              NAMES llvm-install-name-tool llvm-install-name-tool-14 REQUIRED)
-
-# Nothing can be linked for macOS here.
-set(CMAKE_TRY_COMPILE_TARGET_TYPE STATIC_LIBRARY)
+# LLD's Mach-O linker, which takes the same options as Apple's ld and reads
+# the text-based stubs (.tbd) in usr/lib and System/Library/Frameworks here.
+find_program(TESVAR_LD64 NAMES ld64.lld ld64.lld-14
+             PATHS /usr/lib/llvm-14/bin REQUIRED)
 
 # The C library's headers are Debian's for 64-bit Arm, standing in for the
 # SDK's (libc++ needs them): searched after every other folder, with the GNU
 # interfaces that libc++ uses, and with clang's Darwin meaning of __nonnull
-# put aside for glibc's own. libc++ is macOS's C++ library.
+# put aside for glibc's own. darwin-libc.h gives the few names that Darwin's
+# C library spells differently. libc++ is macOS's C++ library.
 set(TESVAR_MAC_CHECK_FLAGS
-    "-stdlib=libc++ -U__nonnull -D_GNU_SOURCE -idirafter /usr/aarch64-linux-gnu/include")
+    "-stdlib=libc++ -U__nonnull -D_GNU_SOURCE -idirafter /usr/aarch64-linux-gnu/include -include ${CMAKE_CURRENT_LIST_DIR}/darwin-libc.h")
 set(CMAKE_CXX_FLAGS_INIT "${TESVAR_MAC_CHECK_FLAGS}")
 set(CMAKE_OBJCXX_FLAGS_INIT "${TESVAR_MAC_CHECK_FLAGS}")
+set(TESVAR_MAC_LINK_FLAGS "-stdlib=libc++ -fuse-ld=lld")
+set(CMAKE_EXE_LINKER_FLAGS_INIT "${TESVAR_MAC_LINK_FLAGS}")
+set(CMAKE_SHARED_LINKER_FLAGS_INIT "${TESVAR_MAC_LINK_FLAGS}")
+set(CMAKE_MODULE_LINKER_FLAGS_INIT "${TESVAR_MAC_LINK_FLAGS}")

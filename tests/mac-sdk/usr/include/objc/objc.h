@@ -8,8 +8,14 @@ typedef bool BOOL;  // A C++ bool on arm64.
 #define YES __objc_yes
 #define NO __objc_no
 
+// As in Apple's runtime headers: nullptr in C++, so that nil converts only
+// to pointers, never to an integer.
 #ifndef nil
-#define nil __null
+#if defined(__cplusplus)
+#define nil nullptr
+#else
+#define nil ((void*)0)
+#endif
 #endif
 
 #define OBJC_ROOT_CLASS __attribute__((objc_root_class))

@@ -178,8 +178,16 @@ typedef NS_OPTIONS(uint64_t, NSActivityOptions) {
   NSActivityLatencyCritical = 0xFF00000000ULL,
 };
 
+typedef struct {
+  NSInteger majorVersion;
+  NSInteger minorVersion;
+  NSInteger patchVersion;
+} NSOperatingSystemVersion;
+
 @interface NSProcessInfo : NSObject
 @property(class, readonly, strong) NSProcessInfo* processInfo;
+- (BOOL)isOperatingSystemAtLeastVersion:(NSOperatingSystemVersion)version
+    API_AVAILABLE(macos(10.10));
 - (id<NSObject>)beginActivityWithOptions:(NSActivityOptions)options
                                   reason:(NSString*)reason API_AVAILABLE(macos(10.9));
 @end
