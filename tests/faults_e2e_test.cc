@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <thread>
@@ -324,6 +325,55 @@ TEST(Faults, InstallPathReplacedWhileTheToolWaitsIsNotMoved) {
     const std::string in_place = c.link_applications ? staged : kApp;
     EXPECT_TRUE(mac.Exists(in_place + "/Contents/Info.plist")) << c.name;
   }
+}
+
+TEST(Faults, DecoyExchangedInAtTheMoveIsNeverReportedAsRemoved) {
+  // Right after the resets, while the tool tests the item at the install
+  // path once more and moves it, a swapper exchanges it with a decoy in a
+  // tight loop, for half a second. No test before the move can keep the
+  // decoy from being moved now and then; the result must still never call
+  // that a removal of Tesvar. Run until the decoy has reached the Bin a few
+  // times, so that the case is seen, not only hoped for.
+  using Clock = std::chrono::steady_clock;
+  const auto give_up = Clock::now() + std::chrono::seconds(60);
+  int runs = 0, decoys_binned = 0;
+  while ((decoys_binned < 3 || runs < 10) && Clock::now() < give_up) {
+    SimMac mac;
+    mac.InstallTesvar();
+    mac.InstallTesvar("/Applications/Decoy.app", "com.example.decoy");
+    // The second reset gives the swapper a moment to get going.
+    mac.WriteResetTool("[ \"$2\" = ListenEvent ] && sleep 0.02; exit 0");
+    mac.SetAnswers({kMenuUninstall, ConfirmUninstall(0), kDone});
+    std::atomic<bool> done{false};
+    std::thread swapper([&mac, &done] {
+      while (!done && mac.ResetToolCalls().size() < 2)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      const std::string app = mac.Host(kApp);
+      const std::string decoy = mac.Host("/Applications/Decoy.app");
+      const auto until = Clock::now() + std::chrono::milliseconds(500);
+      // Ends once either is gone: the move has been made.
+      while (!done && Clock::now() < until &&
+             renameat2(AT_FDCWD, app.c_str(), AT_FDCWD, decoy.c_str(),
+                       RENAME_EXCHANGE) == 0) {
+      }
+    });
+    const ToolRun run = mac.RunUninstaller();
+    done = true;
+    swapper.join();
+    ++runs;
+    const std::string binned =
+        mac.ReadFile(std::string(kBin) + "/Tesvar.app/Contents/Info.plist");
+    const std::string title = run.LastAlertTitle();
+    if (binned.find("com.example.decoy") != std::string::npos) {
+      ++decoys_binned;
+      EXPECT_EQ(title, "Tesvar was not removed") << "run " << runs;
+    }
+    if (title == "Tesvar removed") {
+      EXPECT_NE(binned.find("com.dorvane.tesvar"), std::string::npos)
+          << "run " << runs;
+    }
+  }
+  EXPECT_GE(decoys_binned, 3) << "in " << runs << " runs";
 }
 
 TEST(Faults, InstanceWhoseExecutableWasReplacedOnDiskIsStillQuit) {

@@ -6,6 +6,7 @@
 #include "guards/check_target.h"
 #include "guards/quit_installed_app.h"
 #include "permissions/reset_permissions.h"
+#include "platform/bundle.h"
 #include "platform/dialog.h"
 #include "platform/file_manager.h"
 #include "platform/url.h"
@@ -84,6 +85,26 @@ void ReportRemoval(const UnconfirmedList& unconfirmed, bool ticked) {
   RunAlert(title, text, {"Done"});
 }
 
+// What the item at the install path is, taken just before it passes the
+// check's test; null when it does not pass.
+platform::ResourceIdentifierRef IdentifyExpectedInstallation() {
+  const platform::ResourceIdentifierRef item =
+      platform::FileResourceIdentifier(platform::FileURLWithPath(AppPath));
+  if (!item || !IsExpectedInstallation()) return nullptr;
+  return item;
+}
+
+// Whether the item that reached the Bin, at |binned|, is the item that
+// passed the test, and still a Tesvar. The item at the install path can be
+// exchanged for another between the test and the move, and even between the
+// identity and the test (and back); in the Bin it no longer can.
+bool IsTheVerifiedItem(const platform::URLRef& binned,
+                       const platform::ResourceIdentifierRef& verified) {
+  return platform::IsEqual(platform::FileResourceIdentifier(binned),
+                           verified) &&
+         platform::IdentifierFromInfoDictionaryInDirectory(binned) == AppID;
+}
+
 // Moves the item at the install path to the Bin and says what became of it.
 // |ticked|: the approvals were reset in this flow.
 void RemoveApp(const UnconfirmedList& unconfirmed, bool ticked) {
@@ -96,7 +117,9 @@ void RemoveApp(const UnconfirmedList& unconfirmed, bool ticked) {
   // for the resets, and the item may have been replaced meanwhile: it is
   // moved only if it still passes the check's test. Otherwise the refusal,
   // whose "Nothing was removed or reset" holds only when no reset ran.
-  if (!IsExpectedInstallation()) {
+  const platform::ResourceIdentifierRef verified =
+      IdentifyExpectedInstallation();
+  if (!verified) {
     if (ticked) {
       ReportFailedMove();
     } else {
@@ -104,7 +127,12 @@ void RemoveApp(const UnconfirmedList& unconfirmed, bool ticked) {
     }
     return;
   }
-  if (!platform::TrashItemAtURL(platform::FileURLWithPath(AppPath))) {
+  // No move can be made on the condition that the item is still the one
+  // tested, so the result is made to stay true instead: a removal is
+  // reported only for the very item that passed.
+  const platform::URLRef binned =
+      platform::TrashItemAtURL(platform::FileURLWithPath(AppPath));
+  if (!binned || !IsTheVerifiedItem(binned, verified)) {
     ReportFailedMove();
     return;
   }

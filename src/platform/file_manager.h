@@ -12,10 +12,11 @@ namespace platform {
 // dangling link counts as nothing there.
 bool FileExistsAtPath(const std::string& path);
 
-// NSFileManager defaultManager trashItemAtURL:resultingItemURL:error:. True
-// when the item was moved to the Bin. The new location and the error that the
-// call hands back are dropped: no caller uses them.
-bool TrashItemAtURL(const URLRef& url);
+// NSFileManager defaultManager trashItemAtURL:resultingItemURL:error:. The
+// item's new location in the Bin; null when it was not moved (or, should the
+// platform move it without saying where, when that is not known). The error
+// that the call hands back is dropped: no caller uses it.
+URLRef TrashItemAtURL(const URLRef& url);
 
 }  // namespace platform
 

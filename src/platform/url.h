@@ -8,8 +8,10 @@
 
 namespace platform {
 
-class URL;  // Defined by each platform.
+class URL;                 // Defined by each platform.
+class ResourceIdentifier;  // Defined by each platform.
 using URLRef = std::shared_ptr<const URL>;
+using ResourceIdentifierRef = std::shared_ptr<const ResourceIdentifier>;
 
 // NSURL fileURLWithPath:.
 URLRef FileURLWithPath(const std::string& path);
@@ -22,6 +24,16 @@ std::string Path(const URLRef& url);
 
 // URLByResolvingSymlinksInPath: every symbolic link in the path replaced.
 URLRef URLByResolvingSymlinksInPath(const URLRef& url);
+
+// getResourceValue:forKey:error: with NSURLFileResourceIdentifierKey, read
+// from the file system now (whatever the URL object may have kept): what
+// tells the item at the URL apart from every other item, and stays with it
+// when it is moved on its volume. Null when nothing can be looked at there.
+ResourceIdentifierRef FileResourceIdentifier(const URLRef& url);
+
+// isEqual: on two such identifiers: true when they name the same item.
+// False when either is null.
+bool IsEqual(const ResourceIdentifierRef& a, const ResourceIdentifierRef& b);
 
 }  // namespace platform
 

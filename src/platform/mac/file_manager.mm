@@ -9,13 +9,18 @@ bool FileExistsAtPath(const std::string& path) {
   }
 }
 
-bool TrashItemAtURL(const URLRef& url) {
+URLRef TrashItemAtURL(const URLRef& url) {
   @autoreleasepool {
     NSURL* resulting = nil;
     NSError* error = nil;
-    return [[NSFileManager defaultManager] trashItemAtURL:url->url
-                                         resultingItemURL:&resulting
-                                                    error:&error];
+    if (![[NSFileManager defaultManager] trashItemAtURL:url->url
+                                       resultingItemURL:&resulting
+                                                  error:&error] ||
+        !resulting)
+      return nullptr;
+    auto ref = std::make_shared<URL>();
+    ref->url = resulting;
+    return ref;
   }
 }
 

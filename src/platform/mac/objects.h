@@ -15,6 +15,11 @@ class URL {
   NSURL* url;
 };
 
+class ResourceIdentifier {
+ public:
+  id<NSObject> identifier;
+};
+
 class Bundle {
  public:
   NSBundle* bundle;

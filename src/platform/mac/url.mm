@@ -37,4 +37,24 @@ URLRef URLByResolvingSymlinksInPath(const URLRef& url) {
   }
 }
 
+ResourceIdentifierRef FileResourceIdentifier(const URLRef& url) {
+  if (!url) return nullptr;
+  @autoreleasepool {
+    // A URL object keeps the resource values it has read until the run loop
+    // next turns; the identifier must be that of the item there now.
+    [url->url removeCachedResourceValueForKey:NSURLFileResourceIdentifierKey];
+    id identifier = nil;
+    if (![url->url getResourceValue:&identifier forKey:NSURLFileResourceIdentifierKey error:nil] ||
+        !identifier)
+      return nullptr;
+    auto ref = std::make_shared<ResourceIdentifier>();
+    ref->identifier = identifier;
+    return ref;
+  }
+}
+
+bool IsEqual(const ResourceIdentifierRef& a, const ResourceIdentifierRef& b) {
+  return a && b && [a->identifier isEqual:b->identifier];
+}
+
 }  // namespace platform

@@ -70,7 +70,7 @@ bool FileExistsAtPath(const std::string& path) {
   return stat(sim::HostPath(path).c_str(), &st) == 0;
 }
 
-bool TrashItemAtURL(const URLRef& url) {
+URLRef TrashItemAtURL(const URLRef& url) {
   const std::string path = Path(url);
   const std::string item = sim::HostPath(path);
   std::string moved_to;
@@ -85,7 +85,8 @@ bool TrashItemAtURL(const URLRef& url) {
   event["to"] = moved_to.empty() ? sim::Event(nullptr)
                                  : sim::Event(sim::MacPath(moved_to));
   sim::RecordEvent(event);
-  return !moved_to.empty();
+  if (moved_to.empty()) return nullptr;
+  return FileURLWithPath(sim::MacPath(moved_to));
 }
 
 }  // namespace platform

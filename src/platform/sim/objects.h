@@ -25,6 +25,12 @@ class URL {
   bool is_file;
 };
 
+class ResourceIdentifier {
+ public:
+  dev_t device;
+  ino_t inode;
+};
+
 class Bundle {
  public:
   // The bundle directory's host path; empty for the main bundle, whose

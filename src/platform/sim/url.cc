@@ -1,5 +1,7 @@
 #include "platform/url.h"
 
+#include <sys/stat.h>
+
 #include "platform/sim/objects.h"
 #include "platform/sim/paths.h"
 
@@ -38,6 +40,19 @@ URLRef URLByResolvingSymlinksInPath(const URLRef& url) {
   return std::make_shared<URL>(
       sim::MacPath(sim::ResolveLinks(sim::HostPath(url->text))),
       /*is_file=*/true);
+}
+
+ResourceIdentifierRef FileResourceIdentifier(const URLRef& url) {
+  if (!url || !url->is_file) return nullptr;
+  // The item itself, not what a link there leads to.
+  struct stat st;
+  if (lstat(sim::HostPath(url->text).c_str(), &st) != 0) return nullptr;
+  return std::make_shared<ResourceIdentifier>(
+      ResourceIdentifier{st.st_dev, st.st_ino});
+}
+
+bool IsEqual(const ResourceIdentifierRef& a, const ResourceIdentifierRef& b) {
+  return a && b && a->device == b->device && a->inode == b->inode;
 }
 
 }  // namespace platform

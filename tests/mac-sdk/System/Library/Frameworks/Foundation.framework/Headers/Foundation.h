@@ -118,11 +118,18 @@ NS_INLINE id _Nullable CFBridgingRelease(CFTypeRef _Nullable X) { return (__brid
 
 // ---- Files, bundles and URLs ------------------------------------------------
 
+typedef NSString* NSURLResourceKey;
+FOUNDATION_EXTERN NSURLResourceKey const NSURLFileResourceIdentifierKey API_AVAILABLE(macos(10.7));
+
 @interface NSURL : NSObject <NSCopying>
 + (NSURL*)fileURLWithPath:(NSString*)path;
 + (nullable instancetype)URLWithString:(NSString*)URLString;
 @property(nullable, readonly, copy) NSString* path;
 @property(nullable, readonly, copy) NSURL* URLByResolvingSymlinksInPath;
+- (BOOL)getResourceValue:(out id _Nullable* _Nonnull)value
+                  forKey:(NSURLResourceKey)key
+                   error:(out NSError* _Nullable* _Nullable)error API_AVAILABLE(macos(10.6));
+- (void)removeCachedResourceValueForKey:(NSURLResourceKey)key API_AVAILABLE(macos(10.9));
 @end
 
 @interface NSBundle : NSObject
