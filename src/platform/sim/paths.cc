@@ -107,10 +107,13 @@ std::string ResolveLinks(std::string_view host_path) {
     struct stat st;
     const bool is_link =
         lstat(candidate.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
-    if (!is_link || ++hops > kMaxLinkHops) {
+    // As on macOS, a link that leads nowhere (dangling, or into a loop) is
+    // kept as it is, and so is the rest of the path.
+    if (!is_link || ++hops > kMaxLinkHops ||
+        stat(candidate.c_str(), &st) != 0) {
       out = std::move(candidate);
       if (!is_link) continue;
-      break;  // A loop: the rest stays as written.
+      break;
     }
     char target[PATH_MAX];
     const ssize_t n = readlink(candidate.c_str(), target, sizeof target);

@@ -23,8 +23,9 @@ std::string HostPathUnder(const std::string& root, std::string_view mac_path);
 std::string MacPathUnder(const std::string& root, std::string_view host_path);
 
 // |host_path| with every symbolic link replaced, as far as the path exists;
-// the part after the first missing component (or after a link loop) is kept
-// as written, with "." and ".." folded.
+// the part after the first missing component is kept as written, and so is a
+// link that leads nowhere (dangling, or into a loop) with what follows it,
+// as macOS keeps such links. "." and ".." are folded.
 std::string ResolveLinks(std::string_view host_path);
 
 // X.app for an executable directly inside X.app/Contents/MacOS; empty for

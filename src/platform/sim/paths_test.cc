@@ -83,6 +83,7 @@ TEST_F(ResolveLinksTest, ReplacesEveryLinkAndKeepsTheRestAsWritten) {
   fs::create_symlink("loop-a", dir_ + "/loop-b");
   fs::create_directories(dir_ + "/real/sub");
   fs::create_symlink("sub", dir_ + "/real/up");
+  fs::create_symlink("gone", dir_ + "/real/broken");
 
   const std::pair<std::string, std::string> cases[] = {
       {"/real/Tesvar.app", "/real/Tesvar.app"},
@@ -90,16 +91,16 @@ TEST_F(ResolveLinksTest, ReplacesEveryLinkAndKeepsTheRestAsWritten) {
       {"/relative/Tesvar.app", "/real/Tesvar.app"},
       {"/chain", "/real/Tesvar.app"},
       {"/chain/Contents/Info.plist", "/real/Tesvar.app/Contents/Info.plist"},
-      {"/dangling/x", "/missing/x"},
+      // Links that lead nowhere stay, with what follows them.
+      {"/dangling", "/dangling"},
+      {"/dangling/x", "/dangling/x"},
+      {"/loop-a/x", "/loop-a/x"},
+      {"/relative/broken/y", "/real/broken/y"},
       {"/real/up/../Tesvar.app", "/real/Tesvar.app"},  // ".." after a link.
       {"/nothing/../real", "/real"},
   };
   for (const auto& [in, out] : cases)
     EXPECT_EQ(ResolveLinks(dir_ + in), dir_ + out) << in;
-
-  // A loop ends the walk without hanging; what follows stays as written.
-  const std::string looped = ResolveLinks(dir_ + "/loop-a/x");
-  EXPECT_TRUE(looped.ends_with("/x")) << looped;
 }
 
 }  // namespace
