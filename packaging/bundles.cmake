@@ -16,6 +16,37 @@ identity for a release; empty leaves them unsigned")
       message(STATUS "codesign not found: the bundles are built unsigned")
     endif()
   endif()
+
+  # Signs the bundle of |target| under |identifier| with
+  # TESVAR_CODESIGN_IDENTITY, when there is one and codesign to use it.
+  function(tesvar_sign_bundle target identifier)
+    if(NOT TESVAR_CODESIGN_IDENTITY OR NOT TESVAR_CODESIGN)
+      return()
+    endif()
+    # A Developer ID signature carries the hardened runtime and a secure
+    # timestamp; an ad hoc one, for trying the build locally, neither.
+    set(options --force --identifier "${identifier}")
+    if(NOT TESVAR_CODESIGN_IDENTITY STREQUAL "-")
+      list(APPEND options --options runtime --timestamp)
+    endif()
+    # Signed again whenever the bundle's contents change, not only when the
+    # executable is relinked: a new Info.plist alone would otherwise leave a
+    # signature that no longer matches.
+    set(signed "${CMAKE_BINARY_DIR}/${target}.signed")
+    add_custom_command(
+      OUTPUT "${signed}"
+      COMMAND "${TESVAR_CODESIGN}" ${options}
+              --sign "${TESVAR_CODESIGN_IDENTITY}"
+              "$<TARGET_BUNDLE_DIR:${target}>"
+      COMMAND ${CMAKE_COMMAND} -E touch "${signed}"
+      DEPENDS ${target} "$<TARGET_FILE:${target}>"
+              "$<TARGET_PROPERTY:${target},MACOSX_BUNDLE_INFO_PLIST>"
+              "$<TARGET_BUNDLE_CONTENT_DIR:${target}>/Info.plist"
+      COMMENT "Signing the bundle of ${target}"
+      VERBATIM)
+    add_custom_target(${target}-signature ALL DEPENDS "${signed}")
+  endfunction()
+
   # Each variant is its own MACOSX_BUNDLE target built from the same sources;
   # the bundle's executable takes the bundle's name.
   foreach(variant IN LISTS TESVAR_VARIANTS)
@@ -33,29 +64,7 @@ identity for a release; empty leaves them unsigned")
       OUTPUT_NAME "${TESVAR_BUNDLE_NAME}"
       MACOSX_BUNDLE_INFO_PLIST "${info}"
       RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}")
-    if(TESVAR_CODESIGN_IDENTITY AND TESVAR_CODESIGN)
-      # A Developer ID signature carries the hardened runtime and a secure
-      # timestamp; an ad hoc one, for trying the build locally, neither.
-      set(sign_options --force --identifier "${TESVAR_BUNDLE_IDENTIFIER}")
-      if(NOT TESVAR_CODESIGN_IDENTITY STREQUAL "-")
-        list(APPEND sign_options --options runtime --timestamp)
-      endif()
-      # Signed again whenever the bundle's contents change, not only when
-      # the executable is relinked: a new Info.plist alone would otherwise
-      # leave a signature that no longer matches.
-      set(signed "${CMAKE_BINARY_DIR}/${target}.signed")
-      add_custom_command(
-        OUTPUT "${signed}"
-        COMMAND "${TESVAR_CODESIGN}" ${sign_options}
-                --sign "${TESVAR_CODESIGN_IDENTITY}"
-                "$<TARGET_BUNDLE_DIR:${target}>"
-        COMMAND ${CMAKE_COMMAND} -E touch "${signed}"
-        DEPENDS ${target} "$<TARGET_FILE:${target}>" "${info}"
-                "$<TARGET_BUNDLE_CONTENT_DIR:${target}>/Info.plist"
-        COMMENT "Signing ${TESVAR_BUNDLE_NAME}.app"
-        VERBATIM)
-      add_custom_target(${target}-signature ALL DEPENDS "${signed}")
-    endif()
+    tesvar_sign_bundle(${target} "${TESVAR_BUNDLE_IDENTIFIER}")
   endforeach()
   return()
 endif()

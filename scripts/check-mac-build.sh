@@ -4,13 +4,15 @@
 # toolchain (tests/mac-sdk/darwin.toolchain.cmake) against the project's own
 # declarations of the Apple API and text-based stubs of the system libraries
 # (tests/mac-sdk/), compiled with -Wall -Wextra -Werror and linked with LLD's
-# Mach-O linker into the two application bundles. Nothing is run: there is
-# no Mac here. Signing is skipped (there is no codesign), and the build says
-# so. Then it checks:
+# Mach-O linker into the two application bundles, and with them the seam's
+# contract suite and its stand-in app (GoogleTest built from Debian's
+# sources). Nothing is run: there is no Mac here. Signing is skipped (there
+# is no codesign), and the build says so. Then it checks:
 #   - every compile line targets arm64 and macOS 13.4 and treats warnings as
 #     errors, and every Objective-C++ line compiles under ARC;
-#   - each bundle's layout and Info.plist keys;
-#   - each executable: a 64-bit Arm Mach-O executable for macOS 13.4 that
+#   - each bundle's layout, and the tool's Info.plist keys;
+#   - each executable (the tool's two, the contract suite, the stand-in): a
+#     64-bit Arm Mach-O executable for macOS 13.4 that
 #     loads only system libraries, from /usr/lib/ and
 #     /System/Library/Frameworks/, with nothing left undefined: every symbol
 #     it takes from outside is bound to one of those libraries.
@@ -46,6 +48,7 @@ mkdir -p "$build"
 cmake -S . -B "$build" -G Ninja \
   --toolchain tests/mac-sdk/darwin.toolchain.cmake \
   -DCMAKE_BUILD_TYPE=Release -DCMAKE_COMPILE_WARNING_AS_ERROR=ON \
+  -DTESVAR_TESTS=ON \
   >"$build/configure.log" 2>&1 || {
   tail -n 40 "$build/configure.log" >&2
   fail "the Apple branch does not configure"
@@ -59,10 +62,14 @@ ninja -C "$build" >"$build/build.log" 2>&1 || {
 
 # ---- The compile lines ------------------------------------------------------
 
-commands=$(ninja -C "$build" -t commands | grep -e ' -c ' | sort -u)
-# Every .mm file and every shared .cc file; main.cc once for each bundle.
-expected=$(find src/platform/mac -name '*.mm'
-           find src -name '*.cc' ! -name '*_test.cc' ! -path 'src/platform/*')
+# The project's own: GoogleTest's sources are not ours to hold to -Werror.
+commands=$(ninja -C "$build" -t commands | grep -e ' -c ' |
+             grep -v -e ' -c /usr/src/' | sort -u)
+# Every .mm file and every shared .cc file, main.cc once for each bundle,
+# and the contract suite with its macOS fixture and stand-in.
+expected=$(find src/platform/mac tests/contract -name '*.mm'
+           find src -name '*.cc' ! -name '*_test.cc' ! -path 'src/platform/*'
+           find tests/contract -name '*.cc' ! -name 'sim_*')
 while read -r source; do
   grep -q -e " -c $PWD/$source\$" <<<"$commands" || fail "$source not compiled"
 done <<<"$expected"
@@ -123,10 +130,22 @@ check_executable() {  # PATH
   [ -z "$unbound" ] || fail "$executable leaves undefined: $unbound"
 }
 
-check_bundle() {  # NAME IDENTIFIER
-  local bundle="$build/$1.app" plist key expected executable entries
+check_layout() {  # NAME: NAME.app holds its Info.plist and executable only.
+  local bundle="$build/$1.app" plist executable entries
   plist="$bundle/Contents/Info.plist"
   [ -f "$plist" ] || fail "$1.app has no Contents/Info.plist"
+  executable=$(plist_string CFBundleExecutable "$plist")
+  [[ -f $bundle/Contents/MacOS/$executable && -x $bundle/Contents/MacOS/$executable ]] ||
+    fail "$1.app has no executable at Contents/MacOS/$executable"
+  entries=$(find "$bundle" -mindepth 1 -printf '%P\n' | sort | paste -sd ' ')
+  [ "$entries" = "Contents Contents/Info.plist Contents/MacOS Contents/MacOS/$executable" ] ||
+    fail "$1.app holds: $entries"
+  check_executable "$bundle/Contents/MacOS/$executable"
+}
+
+check_bundle() {  # NAME IDENTIFIER: one of the tool's two bundles.
+  local plist="$build/$1.app/Contents/Info.plist" key expected
+  check_layout "$1"
   while read -r key expected; do
     [ "$(plist_string "$key" "$plist")" = "$expected" ] ||
       fail "$1: $key is '$(plist_string "$key" "$plist")', not '$expected'"
@@ -143,17 +162,13 @@ LIST
   # resolution on a Retina screen.
   [ "$(plist_value NSHighResolutionCapable "$plist")" = "<true/>" ] ||
     fail "$1: NSHighResolutionCapable is not true"
-  executable="$bundle/Contents/MacOS/$(plist_string CFBundleExecutable "$plist")"
-  [[ -f $executable && -x $executable ]] ||
-    fail "$1.app has no executable at Contents/MacOS/$(plist_string CFBundleExecutable "$plist")"
-  entries=$(find "$bundle" -mindepth 1 -printf '%P\n' | sort | paste -sd ' ')
-  [ "$entries" = "Contents Contents/Info.plist Contents/MacOS Contents/MacOS/$1" ] ||
-    fail "$1.app holds: $entries"
-  check_executable "$executable"
 }
 check_bundle "Tesvar Permission Repair" com.dorvane.tesvar.permissionrepair
 check_bundle "Tesvar Uninstaller" com.dorvane.tesvar.uninstaller
+check_layout "Tesvar Contract Stand-in"
+check_executable "$build/tesvar_contract_tests"
 
 echo "check-mac-build: $sources sources compiled for $arch, macOS $minimum," \
-     "and linked into both bundles: laid out, their Info.plist keys in place," \
-     "loading only system libraries, nothing left undefined (nothing run)"
+     "and linked into both bundles, the contract suite and its stand-in:" \
+     "laid out, their keys in place, loading only system libraries, nothing" \
+     "left undefined (nothing run)"

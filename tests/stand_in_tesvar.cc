@@ -15,7 +15,9 @@
 // appends its process id to launched.log there. With TESVAR_SIM_ROOT set it
 // also appends "term PID" to app.log there when the quit request arrives and
 // "exit PID" when it exits, and "PID NANOSECONDS" (on the steady clock) to
-// exited.log as it exits.
+// exited.log as it exits. Started with no arguments from a bundle B.app
+// beside which a file B.app.refuse-quit exists, it ignores SIGTERM, as a
+// Tesvar with unsaved text declines to quit.
 
 #include <signal.h>
 #include <sys/prctl.h>
@@ -42,8 +44,24 @@ void Log(const char* root, const std::string& file, const std::string& line) {
         << line << "\n";
 }
 
+// Whether the bundle this program runs from has a B.app.refuse-quit beside
+// it.
+bool IsToldToRefuse() {
+  char executable[4096];
+  const ssize_t n = readlink("/proc/self/exe", executable, sizeof executable);
+  if (n <= 0 || static_cast<std::size_t>(n) >= sizeof executable) return false;
+  std::string bundle(executable, static_cast<std::size_t>(n));
+  for (int up = 0; up < 3; ++up) {
+    const std::size_t slash = bundle.rfind('/');
+    if (slash == std::string::npos) return false;
+    bundle.resize(slash);
+  }
+  return access((bundle + ".refuse-quit").c_str(), F_OK) == 0;
+}
+
 int main(int argc, char* argv[]) {
-  const std::string mode = argc > 1 ? argv[1] : "quit";
+  const std::string mode =
+      argc > 1 ? argv[1] : (IsToldToRefuse() ? "ignore" : "quit");
   const char* root = std::getenv("TESVAR_SIM_ROOT");
   const std::string pid = std::to_string(getpid());
   if (argc == 1) Log(root, "launched.log", pid);

@@ -37,3 +37,14 @@ set(TESVAR_MAC_LINK_FLAGS "-stdlib=libc++ -fuse-ld=lld")
 set(CMAKE_EXE_LINKER_FLAGS_INIT "${TESVAR_MAC_LINK_FLAGS}")
 set(CMAKE_SHARED_LINKER_FLAGS_INIT "${TESVAR_MAC_LINK_FLAGS}")
 set(CMAKE_MODULE_LINKER_FLAGS_INIT "${TESVAR_MAC_LINK_FLAGS}")
+
+# Libraries and packages are looked for in this folder only, never among the
+# build machine's own: GoogleTest is built for the target from Debian's
+# sources, and nlohmann-json, header-only, is found in usr/local/include
+# here.
+set(CMAKE_FIND_ROOT_PATH "${CMAKE_CURRENT_LIST_DIR}")
+set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
+set(TESVAR_GTEST_SOURCE /usr/src/googletest CACHE PATH
+    "GoogleTest's source folder, to build it for this platform")

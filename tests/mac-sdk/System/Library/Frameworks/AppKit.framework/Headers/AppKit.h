@@ -42,8 +42,23 @@ typedef NS_ENUM(NSInteger, NSApplicationActivationPolicy) {
   NSApplicationActivationPolicyProhibited,
 };
 
+typedef NS_ENUM(NSUInteger, NSApplicationTerminateReply) {
+  NSTerminateCancel = 0,
+  NSTerminateNow = 1,
+  NSTerminateLater = 2,
+};
+
+@class NSApplication;
+
+@protocol NSApplicationDelegate <NSObject>
+@optional
+- (NSApplicationTerminateReply)applicationShouldTerminate:(NSApplication*)sender;
+@end
+
 @interface NSApplication : NSResponder
 @property(class, readonly, strong) __kindof NSApplication* sharedApplication;
+@property(nullable, weak) id<NSApplicationDelegate> delegate;
+- (void)run;
 - (BOOL)setActivationPolicy:(NSApplicationActivationPolicy)activationPolicy;
 - (void)activateIgnoringOtherApps:(BOOL)ignoreOtherApps
     API_DEPRECATED("Use -activate instead.", macos(10.0, 14.0));
@@ -68,6 +83,7 @@ extern "C" __kindof NSApplication* _Null_unspecified NSApp;
     (NSString*)bundleIdentifier;
 @property(nullable, readonly, copy) NSURL* bundleURL;
 - (BOOL)terminate;
+- (BOOL)forceTerminate;
 @property(readonly, getter=isTerminated) BOOL terminated;
 @end
 

@@ -74,11 +74,17 @@ static const NSStringEncoding NSUTF8StringEncoding = 4;
                                 length:(NSUInteger)len
                               encoding:(NSStringEncoding)encoding;
 - (nullable NSData*)dataUsingEncoding:(NSStringEncoding)encoding;
+- (NSString*)stringByAppendingString:(NSString*)aString;
+- (BOOL)hasPrefix:(NSString*)str;
+@property(readonly) const char* fileSystemRepresentation NS_RETURNS_INNER_POINTER;
 @end
 
 @interface NSData : NSObject <NSCopying>
++ (instancetype)dataWithBytes:(nullable const void*)bytes length:(NSUInteger)length;
++ (nullable instancetype)dataWithContentsOfFile:(NSString*)path;
 @property(readonly) NSUInteger length;
 @property(readonly) const void* bytes NS_RETURNS_INNER_POINTER;
+- (BOOL)writeToFile:(NSString*)path atomically:(BOOL)useAuxiliaryFile;
 @end
 
 @interface NSArray<__covariant ObjectType> : NSObject <NSCopying, NSFastEnumeration>
@@ -132,8 +138,11 @@ FOUNDATION_EXTERN NSURLResourceKey const NSURLFileResourceIdentifierKey API_AVAI
 - (void)removeCachedResourceValueForKey:(NSURLResourceKey)key API_AVAILABLE(macos(10.9));
 @end
 
+FOUNDATION_EXTERN NSString* NSTemporaryDirectory(void);
+
 @interface NSBundle : NSObject
 @property(class, readonly, strong) NSBundle* mainBundle;
+@property(readonly, copy) NSString* bundlePath;
 + (nullable instancetype)bundleWithURL:(NSURL*)url;
 @property(nullable, readonly, copy) NSString* bundleIdentifier;
 @end
@@ -141,6 +150,15 @@ FOUNDATION_EXTERN NSURLResourceKey const NSURLFileResourceIdentifierKey API_AVAI
 @interface NSFileManager : NSObject
 @property(class, readonly, strong) NSFileManager* defaultManager;
 - (BOOL)fileExistsAtPath:(NSString*)path;
+- (BOOL)createDirectoryAtPath:(NSString*)path
+    withIntermediateDirectories:(BOOL)createIntermediates
+                     attributes:(nullable NSDictionary<NSString*, id>*)attributes
+                          error:(NSError**)error;
+- (BOOL)createSymbolicLinkAtPath:(NSString*)path
+             withDestinationPath:(NSString*)destPath
+                           error:(NSError**)error;
+- (BOOL)copyItemAtPath:(NSString*)srcPath toPath:(NSString*)dstPath error:(NSError**)error;
+- (BOOL)removeItemAtPath:(NSString*)path error:(NSError**)error;
 - (BOOL)trashItemAtURL:(NSURL*)url
       resultingItemURL:(NSURL* _Nullable* _Nullable)outResultingURL
                  error:(NSError**)error API_AVAILABLE(macos(10.8));
@@ -171,6 +189,12 @@ FOUNDATION_EXTERN NSURLResourceKey const NSURLFileResourceIdentifierKey API_AVAI
 @interface NSRunLoop : NSObject
 @property(class, readonly, strong) NSRunLoop* currentRunLoop;
 - (void)runUntilDate:(NSDate*)limitDate;
+@end
+
+@interface NSObject (NSDelayedPerforming)
+- (void)performSelector:(SEL)aSelector
+             withObject:(nullable id)anArgument
+             afterDelay:(NSTimeInterval)delay;
 @end
 
 typedef NS_OPTIONS(uint64_t, NSActivityOptions) {

@@ -1,0 +1,67 @@
+// What the contract tests need around the platform seam, and nothing more,
+// given by each platform: a scratch folder, files, Info.plists and links in
+// it, a stand-in app to open, and a way to make a move to the Bin fail. The
+// tests themselves use only the seam (src/platform/*.h), so that the same
+// tests hold the simulated Mac and macOS to the same promises.
+#ifndef TESVAR_TESTS_CONTRACT_FIXTURE_H_
+#define TESVAR_TESTS_CONTRACT_FIXTURE_H_
+
+#include <memory>
+#include <string>
+
+namespace contract {
+
+// The bundle identifier of the stand-in app. Other tests may run stand-ins
+// under it at the same time: tell yours apart by its bundle location.
+extern const char kStandInIdentifier[];
+
+// A program that every Mac has, and the simulated Mac's root too.
+inline constexpr char kShell[] = "/bin/sh";
+inline constexpr char kSleep[] = "/bin/sleep";
+
+class Fixture {
+ public:
+  Fixture();
+  // Ends every stand-in opened from the scratch folder, and removes the
+  // folder and whatever RemoveAtEnd was given.
+  ~Fixture();
+  Fixture(const Fixture&) = delete;
+  Fixture& operator=(const Fixture&) = delete;
+
+  // The scratch folder, a Mac path with no symbolic link in it. On the
+  // simulated Mac it lies under the simulated root; on macOS it is a real
+  // temporary folder, under /var/folders (where /var is a link to
+  // /private/var, which resolving a path takes out again).
+  const std::string& folder() const { return folder_; }
+  // |name| in the scratch folder.
+  std::string At(const std::string& name) const;
+
+  // Files and folders at Mac paths; missing folders above them are made.
+  void WriteFile(const std::string& path, const std::string& contents) const;
+  std::string ReadFile(const std::string& path) const;
+  void MakeFolder(const std::string& path) const;
+  // A bundle folder at |bundle| whose Contents/Info.plist (XML) holds
+  // |identifier|, or replaces the one there.
+  void WriteInfoPlist(const std::string& bundle,
+                      const std::string& identifier) const;
+  // A symbolic link at |link| that holds |target| as written.
+  void MakeLink(const std::string& target, const std::string& link) const;
+
+  // The stand-in app at |bundle|, with identifier kStandInIdentifier. It
+  // quits when asked, or, when |refuses_to_quit|, declines every request.
+  void InstallStandIn(const std::string& bundle, bool refuses_to_quit) const;
+
+  // Arranges that a move of the item at |path| to the Bin cannot be made.
+  void PreventMoveToBin(const std::string& path);
+  // Removes the item at |path| (one that a test put in the Bin) at the end.
+  void RemoveAtEnd(const std::string& path);
+
+ private:
+  struct Platform;  // What each platform keeps.
+  std::unique_ptr<Platform> platform_;
+  std::string folder_;
+};
+
+}  // namespace contract
+
+#endif  // TESVAR_TESTS_CONTRACT_FIXTURE_H_

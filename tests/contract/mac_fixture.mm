@@ -1,0 +1,154 @@
+// The contract tests' fixture on macOS: a real temporary folder, with the
+// built stand-in app copied into it when a test asks for one. The
+// application object is set up first, as the tool sets it up before its
+// first dialog, so that running applications and the run loop behave as
+// they do in the tool.
+
+#import <AppKit/AppKit.h>
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+
+#include <vector>
+
+#include "contract/fixture.h"
+#include "contract/wait.h"
+#include "platform/application.h"
+
+namespace contract {
+
+const char kStandInIdentifier[] = "com.dorvane.tesvar.contract-stand-in";
+
+namespace {
+
+class ApplicationEnvironment : public ::testing::Environment {
+ public:
+  void SetUp() override { platform::SharedApplication(); }
+};
+
+[[maybe_unused]] ::testing::Environment* const application_environment =
+    ::testing::AddGlobalTestEnvironment(new ApplicationEnvironment);
+
+NSString* ToNS(const std::string& text) {
+  return [[NSString alloc] initWithBytes:text.data()
+                                  length:text.size()
+                                encoding:NSUTF8StringEncoding];
+}
+
+std::string Parent(const std::string& path) { return path.substr(0, path.rfind('/')); }
+
+void MakeFolders(const std::string& path) {
+  [[NSFileManager defaultManager] createDirectoryAtPath:ToNS(path)
+                            withIntermediateDirectories:YES
+                                             attributes:nil
+                                                  error:nil];
+}
+
+void Remove(const std::string& path) {
+  [[NSFileManager defaultManager] removeItemAtPath:ToNS(path) error:nil];
+}
+
+}  // namespace
+
+struct Fixture::Platform {
+  std::vector<std::string> remove_at_end;
+  std::vector<std::string> made_read_only;
+};
+
+Fixture::Fixture() : platform_(std::make_unique<Platform>()) {
+  @autoreleasepool {
+    std::string pattern = std::string(NSTemporaryDirectory().fileSystemRepresentation);
+    if (!pattern.ends_with('/')) pattern += '/';
+    pattern += "tesvar-contract-XXXXXX";
+    if (mkdtemp(pattern.data())) folder_ = pattern;
+    EXPECT_FALSE(folder_.empty()) << "no scratch folder";
+  }
+}
+
+Fixture::~Fixture() {
+  @autoreleasepool {
+    // Stand-ins opened from the folder, those that declined to quit too.
+    std::vector<NSRunningApplication*> opened;
+    for (NSRunningApplication* app in
+         [NSRunningApplication runningApplicationsWithBundleIdentifier:ToNS(kStandInIdentifier)]) {
+      NSString* bundle = app.bundleURL.URLByResolvingSymlinksInPath.path;
+      NSString* folder = [NSURL fileURLWithPath:ToNS(folder_)].URLByResolvingSymlinksInPath.path;
+      if (bundle && folder && [bundle hasPrefix:folder]) {
+        [app forceTerminate];
+        opened.push_back(app);
+      }
+    }
+    for (NSRunningApplication* app : opened)
+      RunLoopUntil([app] { return static_cast<bool>(app.terminated); }, 10.0);
+    for (const std::string& folder : platform_->made_read_only) chmod(folder.c_str(), 0755);
+    for (const std::string& path : platform_->remove_at_end) Remove(path);
+    if (!folder_.empty()) Remove(folder_);
+  }
+}
+
+std::string Fixture::At(const std::string& name) const { return folder_ + "/" + name; }
+
+void Fixture::WriteFile(const std::string& path, const std::string& contents) const {
+  @autoreleasepool {
+    MakeFolders(Parent(path));
+    NSData* data = [NSData dataWithBytes:contents.data() length:contents.size()];
+    EXPECT_TRUE([data writeToFile:ToNS(path) atomically:NO]) << path;
+  }
+}
+
+std::string Fixture::ReadFile(const std::string& path) const {
+  @autoreleasepool {
+    NSData* data = [NSData dataWithContentsOfFile:ToNS(path)];
+    if (!data) return "";
+    return std::string(static_cast<const char*>(data.bytes), data.length);
+  }
+}
+
+void Fixture::MakeFolder(const std::string& path) const {
+  @autoreleasepool {
+    MakeFolders(path);
+  }
+}
+
+void Fixture::WriteInfoPlist(const std::string& bundle, const std::string& identifier) const {
+  WriteFile(bundle + "/Contents/Info.plist",
+            "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+            "<plist version=\"1.0\">\n<dict>\n"
+            "\t<key>CFBundleIdentifier</key>\n\t<string>" +
+                identifier +
+                "</string>\n"
+                "\t<key>CFBundlePackageType</key>\n\t<string>APPL</string>\n"
+                "</dict>\n</plist>\n");
+}
+
+void Fixture::MakeLink(const std::string& target, const std::string& link) const {
+  @autoreleasepool {
+    MakeFolders(Parent(link));
+    EXPECT_TRUE([[NSFileManager defaultManager] createSymbolicLinkAtPath:ToNS(link)
+                                                     withDestinationPath:ToNS(target)
+                                                                   error:nil])
+        << link;
+  }
+}
+
+void Fixture::InstallStandIn(const std::string& bundle, bool refuses_to_quit) const {
+  @autoreleasepool {
+    MakeFolders(Parent(bundle));
+    EXPECT_TRUE([[NSFileManager defaultManager] copyItemAtPath:ToNS(TESVAR_MAC_STAND_IN)
+                                                        toPath:ToNS(bundle)
+                                                         error:nil])
+        << bundle;
+  }
+  if (refuses_to_quit) WriteFile(bundle + ".refuse-quit", "");
+}
+
+void Fixture::PreventMoveToBin(const std::string& path) {
+  // An item cannot leave a folder that its owner may not write to.
+  const std::string folder = Parent(path);
+  EXPECT_EQ(chmod(folder.c_str(), 0555), 0) << folder;
+  platform_->made_read_only.push_back(folder);
+}
+
+void Fixture::RemoveAtEnd(const std::string& path) { platform_->remove_at_end.push_back(path); }
+
+}  // namespace contract

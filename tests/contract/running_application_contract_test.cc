@@ -1,0 +1,82 @@
+// Running applications and opening one: the stand-in app opened through
+// the workspace is found by its identifier with its bundle location, asked
+// to quit, and seen to have quit; one that declines stays running. This is
+// what the quit step relies on.
+
+#include <gtest/gtest.h>
+
+#include "contract/fixture.h"
+#include "contract/wait.h"
+#include "platform/running_application.h"
+#include "platform/url.h"
+#include "platform/workspace.h"
+
+namespace contract {
+namespace {
+
+using platform::RunningApplicationRef;
+
+// Seconds that opening an app may take on a busy machine.
+constexpr double kLaunchTimeout = 20.0;
+
+std::string ResolvedBundleOf(const RunningApplicationRef& app) {
+  return platform::Path(
+      platform::URLByResolvingSymlinksInPath(platform::BundleURL(app)));
+}
+
+// The running instance of the stand-in from |bundle|, waited for.
+RunningApplicationRef AwaitInstance(const std::string& bundle) {
+  RunningApplicationRef found;
+  RunLoopUntil(
+      [&] {
+        const auto apps = platform::RunningApplicationsWithBundleIdentifier(
+            kStandInIdentifier);
+        if (!apps) return false;
+        for (const RunningApplicationRef& app : *apps)
+          if (ResolvedBundleOf(app) == bundle) found = app;
+        return found != nullptr;
+      },
+      kLaunchTimeout);
+  return found;
+}
+
+RunningApplicationRef OpenStandIn(const Fixture& fixture,
+                                  const std::string& bundle, bool refuses) {
+  fixture.InstallStandIn(bundle, refuses);
+  platform::OpenApplicationAtURL(platform::FileURLWithPath(bundle),
+                                 platform::DefaultOpenConfiguration());
+  return AwaitInstance(bundle);
+}
+
+TEST(ContractRunningApplication, NoneRunningIsAnEmptyList) {
+  const auto apps = platform::RunningApplicationsWithBundleIdentifier(
+      "com.dorvane.tesvar.contract-nothing-runs-under-this");
+  ASSERT_TRUE(apps.has_value());
+  EXPECT_TRUE(apps->empty());
+}
+
+TEST(ContractRunningApplication, OpenedAppIsFoundAskedToQuitAndSeenGone) {
+  Fixture fixture;
+  const std::string bundle = fixture.At("Stand-in.app");
+  const RunningApplicationRef app = OpenStandIn(fixture, bundle, false);
+  ASSERT_NE(app, nullptr) << "the opened stand-in was never seen running";
+  EXPECT_FALSE(platform::IsTerminated(app));
+  platform::Terminate(app);
+  EXPECT_TRUE(
+      RunLoopUntil([&app] { return platform::IsTerminated(app); }, 10.0));
+}
+
+TEST(ContractRunningApplication, AppThatDeclinesToQuitStaysRunning) {
+  Fixture fixture;
+  const std::string bundle = fixture.At("Stubborn.app");
+  const RunningApplicationRef app = OpenStandIn(fixture, bundle, true);
+  ASSERT_NE(app, nullptr) << "the opened stand-in was never seen running";
+  platform::Terminate(app);
+  EXPECT_FALSE(
+      RunLoopUntil([&app] { return platform::IsTerminated(app); }, 2.0));
+  // Found again, at the same place. The fixture ends it.
+  EXPECT_NE(AwaitInstance(bundle), nullptr);
+}
+
+}  // namespace
+}  // namespace contract

@@ -1,0 +1,81 @@
+// The contract tests' fixture on the simulated Mac: a throwaway simulated
+// Mac for each test, pointed at from this process, with the scratch folder
+// in its user's home and the host's shell and sleep linked in at /bin.
+
+#include <filesystem>
+
+#include "contract/fixture.h"
+#include "sim_mac.h"
+
+namespace contract {
+
+const char kStandInIdentifier[] = "com.dorvane.tesvar.contract-stand-in";
+
+struct Fixture::Platform {
+  testing_sim::SimMac mac;
+};
+
+Fixture::Fixture()
+    : platform_(std::make_unique<Platform>()),
+      folder_(std::string(testing_sim::kHome) + "/Scratch") {
+  platform_->mac.MakeDirectory(folder_);
+  for (const char* program : {kShell, kSleep})
+    platform_->mac.Link(program, program);
+  platform_->mac.UseInThisProcess();
+}
+
+// The simulated Mac goes with everything in it, stand-ins included.
+Fixture::~Fixture() = default;
+
+std::string Fixture::At(const std::string& name) const {
+  return folder_ + "/" + name;
+}
+
+void Fixture::WriteFile(const std::string& path,
+                        const std::string& contents) const {
+  platform_->mac.WriteFile(path, contents);
+}
+
+std::string Fixture::ReadFile(const std::string& path) const {
+  return platform_->mac.ReadFile(path);
+}
+
+void Fixture::MakeFolder(const std::string& path) const {
+  platform_->mac.MakeDirectory(path);
+}
+
+void Fixture::WriteInfoPlist(const std::string& bundle,
+                             const std::string& identifier) const {
+  platform_->mac.WriteFile(bundle + "/Contents/Info.plist",
+                           testing_sim::InfoPlist(identifier));
+}
+
+void Fixture::MakeLink(const std::string& target,
+                       const std::string& link) const {
+  // An absolute target is a Mac path, and so lies under the root.
+  const std::string host_target =
+      target.starts_with('/') ? platform_->mac.Host(target) : target;
+  platform_->mac.Link(host_target, link);
+}
+
+void Fixture::InstallStandIn(const std::string& bundle,
+                             bool refuses_to_quit) const {
+  platform_->mac.InstallTesvar(bundle, kStandInIdentifier);
+  // The stand-in, opened with no arguments, looks for this beside its
+  // bundle.
+  if (refuses_to_quit) platform_->mac.WriteFile(bundle + ".refuse-quit", "");
+}
+
+void Fixture::PreventMoveToBin(const std::string&) {
+  // A file where the Bin should be: the Bin cannot be made, so nothing can
+  // be moved there. (Denying write access to the item's folder would not
+  // stop a test run as root.)
+  std::filesystem::remove_all(platform_->mac.Host(testing_sim::kBin));
+  platform_->mac.WriteFile(testing_sim::kBin, "not a folder");
+}
+
+void Fixture::RemoveAtEnd(const std::string&) {
+  // The Bin lies in the simulated Mac, which goes at the end anyway.
+}
+
+}  // namespace contract

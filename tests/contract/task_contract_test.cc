@@ -1,0 +1,87 @@
+// Child processes, as the permission reset runs tccutil: started directly,
+// their exit status read once they have stopped, ended by one termination
+// request, and their output sent nowhere.
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include "contract/fixture.h"
+#include "contract/wait.h"
+#include "platform/task.h"
+#include "platform/url.h"
+
+namespace contract {
+namespace {
+
+// A task for |executable| with |args| and its output to the null device.
+platform::TaskRef MakeTask(const std::string& executable,
+                           const std::vector<std::string>& args) {
+  const platform::TaskRef task = platform::NewTask();
+  platform::SetExecutableURL(task, platform::FileURLWithPath(executable));
+  platform::SetArguments(task, args);
+  platform::SetStandardOutput(task, platform::FileHandleWithNullDevice());
+  platform::SetStandardError(task, platform::FileHandleWithNullDevice());
+  return task;
+}
+
+bool AwaitStop(const platform::TaskRef& task) {
+  return RunLoopUntil([&task] { return !platform::IsRunning(task); }, 10.0);
+}
+
+TEST(ContractTask, MissingExecutableDoesNotStart) {
+  Fixture fixture;
+  const platform::TaskRef task = MakeTask(fixture.At("missing-tool"), {});
+  EXPECT_FALSE(platform::LaunchAndReturnError(task));
+  EXPECT_FALSE(platform::IsRunning(task));
+}
+
+TEST(ContractTask, ExitStatusIsReadAfterTheExit) {
+  Fixture fixture;
+  for (const int status : {0, 3}) {
+    const platform::TaskRef task =
+        MakeTask(kShell, {"-c", "sleep 0.2; exit " + std::to_string(status)});
+    ASSERT_TRUE(platform::LaunchAndReturnError(task));
+    EXPECT_TRUE(platform::IsRunning(task));
+    ASSERT_TRUE(AwaitStop(task));
+    EXPECT_EQ(platform::TerminationStatus(task), status);
+  }
+}
+
+TEST(ContractTask, TerminationRequestEndsAChild) {
+  Fixture fixture;
+  const platform::TaskRef task = MakeTask(kSleep, {"30"});
+  ASSERT_TRUE(platform::LaunchAndReturnError(task));
+  platform::Terminate(task);
+  ASSERT_TRUE(AwaitStop(task));
+  // Ended by the signal, so never a status that reads as a confirmed run.
+  EXPECT_NE(platform::TerminationStatus(task), 0);
+}
+
+TEST(ContractTask, OutputGoesToTheNullDevice) {
+  Fixture fixture;
+  // This test's own standard output and error, caught in a file meanwhile.
+  char caught[] = "/tmp/tesvar-contract-output-XXXXXX";
+  const int file = mkstemp(caught);
+  ASSERT_GE(file, 0);
+  unlink(caught);
+  const int saved_out = dup(1), saved_err = dup(2);
+  dup2(file, 1);
+  dup2(file, 2);
+  const platform::TaskRef task =
+      MakeTask(kShell, {"-c", "echo out; echo err >&2; exit 0"});
+  const bool launched = platform::LaunchAndReturnError(task);
+  const bool stopped = launched && AwaitStop(task);
+  dup2(saved_out, 1);
+  dup2(saved_err, 2);
+  close(saved_out);
+  close(saved_err);
+  ASSERT_TRUE(stopped);
+  EXPECT_EQ(platform::TerminationStatus(task), 0);  // It wrote and ran on.
+  EXPECT_EQ(lseek(file, 0, SEEK_END), 0);
+  close(file);
+}
+
+}  // namespace
+}  // namespace contract
