@@ -15,9 +15,11 @@
 // appends its process id to launched.log there. With TESVAR_SIM_ROOT set it
 // also appends "term PID" to app.log there when the quit request arrives and
 // "exit PID" when it exits, and "PID NANOSECONDS" (on the steady clock) to
-// exited.log as it exits. Started with no arguments from a bundle B.app
-// beside which a file B.app.refuse-quit exists, it ignores SIGTERM, as a
-// Tesvar with unsaved text declines to quit.
+// exited.log as it exits. Started with no arguments (as opening the app
+// starts it) from a bundle B.app beside which a file B.app.stand-in stands,
+// it takes its mode from that file ("refuse-quit": ignores SIGTERM, as a
+// Tesvar with unsaved text declines to quit; anything else: quits), and
+// makes a file B.app.ready there once its handler is in place.
 
 #include <signal.h>
 #include <sys/prctl.h>
@@ -44,24 +46,28 @@ void Log(const char* root, const std::string& file, const std::string& line) {
         << line << "\n";
 }
 
-// Whether the bundle this program runs from has a B.app.refuse-quit beside
-// it.
-bool IsToldToRefuse() {
+// The bundle B.app this program runs from, as B.app/Contents/MacOS/NAME;
+// empty when it does not.
+std::string OwnBundle() {
   char executable[4096];
   const ssize_t n = readlink("/proc/self/exe", executable, sizeof executable);
-  if (n <= 0 || static_cast<std::size_t>(n) >= sizeof executable) return false;
+  if (n <= 0 || static_cast<std::size_t>(n) >= sizeof executable) return "";
   std::string bundle(executable, static_cast<std::size_t>(n));
   for (int up = 0; up < 3; ++up) {
     const std::size_t slash = bundle.rfind('/');
-    if (slash == std::string::npos) return false;
+    if (slash == std::string::npos) return "";
     bundle.resize(slash);
   }
-  return access((bundle + ".refuse-quit").c_str(), F_OK) == 0;
+  return bundle;
 }
 
 int main(int argc, char* argv[]) {
+  std::string told;  // What the file beside the bundle says, if there is one.
+  const std::string bundle = argc == 1 ? OwnBundle() : "";
+  const bool is_told = !bundle.empty() &&
+                       std::getline(std::ifstream(bundle + ".stand-in"), told);
   const std::string mode =
-      argc > 1 ? argv[1] : (IsToldToRefuse() ? "ignore" : "quit");
+      argc > 1 ? argv[1] : (told == "refuse-quit" ? "ignore" : "quit");
   const char* root = std::getenv("TESVAR_SIM_ROOT");
   const std::string pid = std::to_string(getpid());
   if (argc == 1) Log(root, "launched.log", pid);
@@ -72,6 +78,8 @@ int main(int argc, char* argv[]) {
     action.sa_handler = OnTerm;
     sigaction(SIGTERM, &action, nullptr);
   }
+  // Whoever opened it learns that a quit request now meets the handler.
+  if (is_told) std::ofstream(bundle + ".ready");
   // A test that started this process learns that the handler is in place,
   // and takes this process with it should it end without stopping it.
   if (argc > 2) {

@@ -50,6 +50,11 @@ class Fixture {
   // The stand-in app at |bundle|, with identifier kStandInIdentifier. It
   // quits when asked, or, when |refuses_to_quit|, declines every request.
   void InstallStandIn(const std::string& bundle, bool refuses_to_quit) const;
+  // Waits, up to |seconds|, until the stand-in opened from |bundle| has
+  // finished starting, so that a quit request meets its answer to it (a
+  // request that comes sooner may end it either way). False when it never
+  // did.
+  bool AwaitStandInReady(const std::string& bundle, double seconds) const;
 
   // Arranges that a move of the item at |path| to the Bin cannot be made.
   void PreventMoveToBin(const std::string& path);

@@ -139,7 +139,18 @@ void Fixture::InstallStandIn(const std::string& bundle, bool refuses_to_quit) co
                                                          error:nil])
         << bundle;
   }
-  if (refuses_to_quit) WriteFile(bundle + ".refuse-quit", "");
+  WriteFile(bundle + ".stand-in", refuses_to_quit ? "refuse-quit\n" : "quit\n");
+}
+
+bool Fixture::AwaitStandInReady(const std::string& bundle, double seconds) const {
+  @autoreleasepool {
+    NSString* ready = ToNS(bundle + ".ready");
+    return RunLoopUntil(
+        [ready] {
+          return static_cast<bool>([[NSFileManager defaultManager] fileExistsAtPath:ready]);
+        },
+        seconds);
+  }
 }
 
 void Fixture::PreventMoveToBin(const std::string& path) {

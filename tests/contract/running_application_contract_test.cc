@@ -45,6 +45,7 @@ RunningApplicationRef OpenStandIn(const Fixture& fixture,
   fixture.InstallStandIn(bundle, refuses);
   platform::OpenApplicationAtURL(platform::FileURLWithPath(bundle),
                                  platform::DefaultOpenConfiguration());
+  if (!fixture.AwaitStandInReady(bundle, kLaunchTimeout)) return nullptr;
   return AwaitInstance(bundle);
 }
 

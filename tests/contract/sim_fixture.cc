@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "contract/fixture.h"
+#include "contract/wait.h"
 #include "sim_mac.h"
 
 namespace contract {
@@ -61,9 +62,16 @@ void Fixture::MakeLink(const std::string& target,
 void Fixture::InstallStandIn(const std::string& bundle,
                              bool refuses_to_quit) const {
   platform_->mac.InstallTesvar(bundle, kStandInIdentifier);
-  // The stand-in, opened with no arguments, looks for this beside its
-  // bundle.
-  if (refuses_to_quit) platform_->mac.WriteFile(bundle + ".refuse-quit", "");
+  // The stand-in, opened with no arguments, reads this beside its bundle.
+  platform_->mac.WriteFile(bundle + ".stand-in",
+                           refuses_to_quit ? "refuse-quit\n" : "quit\n");
+}
+
+bool Fixture::AwaitStandInReady(const std::string& bundle,
+                                double seconds) const {
+  return RunLoopUntil(
+      [this, &bundle] { return platform_->mac.Exists(bundle + ".ready"); },
+      seconds);
 }
 
 void Fixture::PreventMoveToBin(const std::string&) {

@@ -50,8 +50,11 @@ typedef NS_ENUM(NSUInteger, NSApplicationTerminateReply) {
 
 @class NSApplication;
 
+@class NSNotification;
+
 @protocol NSApplicationDelegate <NSObject>
 @optional
+- (void)applicationDidFinishLaunching:(NSNotification*)notification;
 - (NSApplicationTerminateReply)applicationShouldTerminate:(NSApplication*)sender;
 @end
 
