@@ -6,6 +6,10 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
+# On a Mac: the Apple build, the seam's contract suite against AppKit and
+# Foundation, and the list of what a person checks (scripts/test-mac.sh).
+[ "$(uname -s)" != Darwin ] || exec scripts/test-mac.sh
+
 scripts/install-deps.sh
 
 echo "== formatting"
