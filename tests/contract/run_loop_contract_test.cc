@@ -48,5 +48,18 @@ TEST(ContractRunLoop, SliceEndsByItsDate) {
   EXPECT_LE(SecondsSince(start), kLateTolerance);
 }
 
+TEST(ContractRunLoop, SlicesWaitRatherThanSpin) {
+  // A slice may end early when something the platform watches changes
+  // state, but with nothing to watch, slices of 0.1 s must pass the time:
+  // a bounded wait of 10 s is then a hundred of them, not a busy loop.
+  Fixture fixture;
+  const auto start = std::chrono::steady_clock::now();
+  for (int i = 0; i < 10; ++i) {
+    platform::RunCurrentRunLoopUntilDate(
+        platform::DateWithTimeIntervalSinceNow(0.1));
+  }
+  EXPECT_GE(SecondsSince(start), 0.5);
+}
+
 }  // namespace
 }  // namespace contract
