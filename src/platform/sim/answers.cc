@@ -25,6 +25,11 @@ bool gave_up = false;
 
 Answer ParseAnswer(std::string_view line,
                    const std::vector<std::string>& buttons, bool has_checkbox) {
+  // The parser takes a NUL byte for the end of its input and would accept
+  // what stands before one, though the line goes on. JSON allows no NUL
+  // outside an escape, so a line that holds one does not parse.
+  if (line.find('\0') != std::string_view::npos)
+    return Refuse("the answer is not a JSON object (it holds a NUL byte)");
   const nlohmann::json parsed =
       nlohmann::json::parse(line, nullptr, /*allow_exceptions=*/false);
   if (!parsed.is_object()) return Refuse("the answer is not a JSON object");

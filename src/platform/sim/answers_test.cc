@@ -60,6 +60,29 @@ TEST(ParseAnswer, RefusesWhatItCannotTake) {
   }
 }
 
+TEST(ParseAnswer, RefusesALineWithANulByte) {
+  // The line is whole up to its line feed: what follows a NUL byte belongs
+  // to it, and no JSON text holds one outside an escape.
+  const std::vector<std::string> buttons = {"Cancel", "Uninstall Tesvar"};
+  const std::string lines[] = {
+      std::string(R"({"press":"Uninstall Tesvar"})") + '\0' + "junk",
+      std::string(R"({"press":"Uninstall Tesvar"})") + '\0',
+      std::string(R"({"press":"Uninstall)") + '\0' + R"( Tesvar"})",
+      std::string(1, '\0') + R"({"press":"Cancel"})",
+  };
+  for (const std::string& line : lines) {
+    const Answer answer = ParseAnswer(line, buttons, false);
+    EXPECT_EQ(answer.result, kRefusedResult) << testing::PrintToString(line);
+    EXPECT_NE(answer.error, "") << testing::PrintToString(line);
+  }
+  // The reader hands the parser the whole line, NUL and junk alike.
+  testing_sim::SimMac mac;
+  mac.SetAnswers({lines[0]});
+  mac.UseInThisProcess();
+  std::string error;
+  EXPECT_EQ(NextAnswerLine(&error), lines[0]);
+}
+
 TEST(ParseAnswer, SurvivesDeepNesting) {
   const std::string deep = std::string(100000, '[') + std::string(100000, ']');
   EXPECT_EQ(ParseAnswer(deep, {"Done"}, false).result, kRefusedResult);
