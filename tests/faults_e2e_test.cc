@@ -435,3 +435,72 @@ TEST(Faults, PlanIntoAFileBeyondTheSizeLimitExitsZero) {
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(mac.ReadFile("/plan.json"), "");
 }
+
+// ---- Answers from a FIFO ----------------------------------------------------
+
+namespace {
+
+// Writes |text| to the answers FIFO |fd|. A tool that has gone makes the
+// write fail rather than end the test: SIGPIPE is blocked in the writer's
+// thread, and one raised there goes with the thread.
+void WriteAnswer(int fd, const std::string& text) {
+  (void)!write(fd, text.data(), text.size());
+}
+
+}  // namespace
+
+TEST(Faults, AnswersFromAFifoWaitForTheWritersNextLine) {
+  using Clock = std::chrono::steady_clock;
+  SimMac mac;
+  mac.InstallTesvar();
+  mac.WriteResetTool("exit 0");
+  ASSERT_EQ(mkfifo(mac.AnswersPath().c_str(), 0600), 0);
+  Clock::time_point closed{};
+  std::thread user([&mac, &closed] {
+    sigset_t pipe;
+    sigemptyset(&pipe);
+    sigaddset(&pipe, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &pipe, nullptr);
+    // The FIFO opens for writing once the tool has it open for reading.
+    int fd = -1;
+    const auto give_up = Clock::now() + std::chrono::seconds(10);
+    while (fd < 0 && Clock::now() < give_up) {
+      fd = open(mac.AnswersPath().c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+      if (fd < 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    if (fd < 0) return;
+    WriteAnswer(fd, std::string(kMenuUninstall) + "\n");
+    // The confirmation is up once the menu has closed. It waits through a
+    // pause, and for a line that comes in two parts.
+    AwaitText(mac, "/events", "Tesvar maintenance");
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const std::string confirm = ConfirmUninstall(0);
+    WriteAnswer(fd, confirm.substr(0, 10));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    WriteAnswer(fd, confirm.substr(10) + "\n");
+    // The result is up once the app has been moved: the writer goes away
+    // without answering it.
+    AwaitText(mac, "/events", "\"trash\"");
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    closed = Clock::now();
+    close(fd);
+  });
+  const auto start = Clock::now();
+  const ToolRun run = mac.RunUninstaller();
+  const auto end = Clock::now();
+  user.join();
+  EXPECT_EQ(run.AlertTitles(),
+            (std::vector<std::string>{"Tesvar maintenance", "Uninstall Tesvar?",
+                                      "Tesvar removed"}));
+  EXPECT_EQ(EventAt(run.Of("alert"), 1)["result"], 1001);
+  EXPECT_EQ(EventAt(run.Of("alert"), 2)["result"], -1001);
+  EXPECT_EQ(EventAt(run.Of("alert"), 2)["error"],
+            "no answer is left for this dialog");
+  EXPECT_EQ(mac.ResetToolCalls().size(), 2u);
+  EXPECT_TRUE(
+      mac.Exists(std::string(kBin) + "/Tesvar.app/Contents/Info.plist"));
+  // The dialogs waited for the writer, and nothing waited once it had gone.
+  EXPECT_GE(end - start, std::chrono::milliseconds(900));
+  ASSERT_NE(closed, Clock::time_point{});
+  EXPECT_LT(end - closed, std::chrono::seconds(2));
+}

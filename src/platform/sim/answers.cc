@@ -20,6 +20,11 @@ std::FILE* answers_file = nullptr;
 bool answers_opened = false;
 // Set once a line ran past kMaxAnswerLine: no later line is looked for.
 bool gave_up = false;
+// Set once the file came to its end. A FIFO comes to it when its writer
+// closes: the answers end there, and a writer that comes later is not heard
+// (nor waited for). This does not lean on the C library keeping the end of
+// file, which not every one does.
+bool ended = false;
 
 }  // namespace
 
@@ -84,6 +89,10 @@ std::optional<std::string> NextAnswerLine(std::string* error) {
     *error = "the answers file cannot be read";
     return std::nullopt;
   }
+  if (ended) {
+    *error = "no answer is left for this dialog";
+    return std::nullopt;
+  }
   std::string line;
   int c;
   for (;;) {
@@ -102,6 +111,7 @@ std::optional<std::string> NextAnswerLine(std::string* error) {
     }
     line.push_back(static_cast<char>(c));
   }
+  ended = c == EOF && !std::ferror(answers_file);
   if (c == EOF && line.empty()) {
     *error = std::ferror(answers_file) ? "the answers file cannot be read"
                                        : "no answer is left for this dialog";
@@ -115,6 +125,7 @@ void CloseAnswers() {
   answers_file = nullptr;
   answers_opened = false;
   gave_up = false;
+  ended = false;
 }
 
 }  // namespace sim
