@@ -400,3 +400,157 @@ TEST(Faults, InstanceWhoseExecutableWasReplacedOnDiskIsStillQuit) {
     EXPECT_EQ(run.LastAlertTitle(), "Tesvar removed") << replaced;
   }
 }
+
+// ---- A file-size limit ------------------------------------------------------
+
+namespace {
+
+// A reset tool that logs its call like WriteResetTool's, after lifting the
+// soft file-size limit it inherited from the tool: the limit is the tool's
+// trial, not the log's.
+void WriteUnlimitedResetTool(const SimMac& mac) {
+  mac.WriteFile("/usr/bin/tccutil",
+                "#!/bin/sh\nulimit -S -f unlimited\necho \"$@\" >> '" +
+                    mac.root() + "/tccutil.calls'\nexit 0\n",
+                0755);
+}
+
+// Whole lines of |log| as the kinds of their events, in order; what follows
+// the last line feed is a line cut short and is left out.
+std::vector<std::string> KindsOfWholeLines(const std::string& log) {
+  std::vector<std::string> kinds;
+  std::size_t start = 0;
+  for (std::size_t end; (end = log.find('\n', start)) != std::string::npos;
+       start = end + 1) {
+    const testing_sim::Json event = testing_sim::Json::parse(
+        log.substr(start, end - start), nullptr, /*allow_exceptions=*/false);
+    kinds.push_back(event.is_object() ? event.value("event", "?") : "?");
+  }
+  return kinds;
+}
+
+}  // namespace
+
+TEST(Faults, FileSizeLimitDropsEventsAndEndsNothing) {
+  constexpr std::size_t kBlock = 512;  // The unit of the shell's ulimit -f.
+  const auto uninstall = [](SimMac& mac, const std::string& limit,
+                            const std::string& log) {
+    mac.InstallTesvar();
+    WriteUnlimitedResetTool(mac);
+    const pid_t app = mac.StartApp(kApp);
+    mac.SetAnswers({kMenuUninstall, ConfirmUninstall(0), kDone});
+    mac.Run("/bin/sh",
+            {"-c", limit + " && exec \"$0\"",
+             ExecutableOf(testing_sim::UninstallerBundle())},
+            {"TESVAR_SIM_EVENTS=" + mac.Host(log)});
+    EXPECT_FALSE(SimMac::IsAlive(app)) << limit;
+    EXPECT_EQ(mac.ResetToolCalls().size(), 2u) << limit;
+    EXPECT_FALSE(mac.Exists(kApp)) << limit;
+    EXPECT_TRUE(
+        mac.Exists(std::string(kBin) + "/Tesvar.app/Contents/Info.plist"))
+        << limit;
+    return mac.ReadFile(log);
+  };
+  SimMac reference_mac;
+  const std::string reference = uninstall(reference_mac, "true", "/events.all");
+  const std::vector<std::string> all_kinds = KindsOfWholeLines(reference);
+  ASSERT_FALSE(all_kinds.empty());
+  ASSERT_EQ(all_kinds.back(), "alert");
+  // Limits from none at all to one that the last events cross, so that the
+  // log fills up before the first event, during the quit, the resets or the
+  // move, or at the result dialog. A margin keeps every limit below the end
+  // of the log, whose length varies with the stand-in's process id.
+  for (std::size_t blocks = 0; blocks * kBlock + 16 < reference.size();
+       ++blocks) {
+    SimMac mac;
+    const std::string log = uninstall(
+        mac, "ulimit -S -f " + std::to_string(blocks), "/events.limited");
+    // The write that crossed the limit filled the file up to it; nothing
+    // came after that.
+    EXPECT_EQ(log.size(), blocks * kBlock) << blocks;
+    const std::vector<std::string> kinds = KindsOfWholeLines(log);
+    ASSERT_LE(kinds.size(), all_kinds.size()) << blocks;
+    EXPECT_TRUE(std::equal(kinds.begin(), kinds.end(), all_kinds.begin()))
+        << blocks;
+  }
+}
+
+TEST(Faults, PlanIntoAFileBeyondTheSizeLimitExitsZero) {
+  SimMac mac;
+  const std::string out = mac.root() + "/plan.json";
+  // Run checks that the tool exits 0 and says nothing on standard error.
+  const ToolRun run =
+      mac.Run("/bin/sh", {"-c", "ulimit -f 0 && exec \"$0\" --plan > \"$1\"",
+                          ExecutableOf(testing_sim::RepairBundle()), out});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(mac.ReadFile("/plan.json"), "");
+}
+
+// ---- Answers from a FIFO ----------------------------------------------------
+
+namespace {
+
+// Writes |text| to the answers FIFO |fd|. A tool that has gone makes the
+// write fail rather than end the test: SIGPIPE is blocked in the writer's
+// thread, and one raised there goes with the thread.
+void WriteAnswer(int fd, const std::string& text) {
+  (void)!write(fd, text.data(), text.size());
+}
+
+}  // namespace
+
+TEST(Faults, AnswersFromAFifoWaitForTheWritersNextLine) {
+  using Clock = std::chrono::steady_clock;
+  SimMac mac;
+  mac.InstallTesvar();
+  mac.WriteResetTool("exit 0");
+  ASSERT_EQ(mkfifo(mac.AnswersPath().c_str(), 0600), 0);
+  Clock::time_point closed{};
+  std::thread user([&mac, &closed] {
+    sigset_t pipe;
+    sigemptyset(&pipe);
+    sigaddset(&pipe, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &pipe, nullptr);
+    // The FIFO opens for writing once the tool has it open for reading.
+    int fd = -1;
+    const auto give_up = Clock::now() + std::chrono::seconds(10);
+    while (fd < 0 && Clock::now() < give_up) {
+      fd = open(mac.AnswersPath().c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+      if (fd < 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    if (fd < 0) return;
+    WriteAnswer(fd, std::string(kMenuUninstall) + "\n");
+    // The confirmation is up once the menu has closed. It waits through a
+    // pause, and for a line that comes in two parts.
+    AwaitText(mac, "/events", "Tesvar maintenance");
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const std::string confirm = ConfirmUninstall(0);
+    WriteAnswer(fd, confirm.substr(0, 10));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    WriteAnswer(fd, confirm.substr(10) + "\n");
+    // The result is up once the app has been moved: the writer goes away
+    // without answering it.
+    AwaitText(mac, "/events", "\"trash\"");
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    closed = Clock::now();
+    close(fd);
+  });
+  const auto start = Clock::now();
+  const ToolRun run = mac.RunUninstaller();
+  const auto end = Clock::now();
+  user.join();
+  EXPECT_EQ(run.AlertTitles(),
+            (std::vector<std::string>{"Tesvar maintenance", "Uninstall Tesvar?",
+                                      "Tesvar removed"}));
+  EXPECT_EQ(EventAt(run.Of("alert"), 1)["result"], 1001);
+  EXPECT_EQ(EventAt(run.Of("alert"), 2)["result"], -1001);
+  EXPECT_EQ(EventAt(run.Of("alert"), 2)["error"],
+            "no answer is left for this dialog");
+  EXPECT_EQ(mac.ResetToolCalls().size(), 2u);
+  EXPECT_TRUE(
+      mac.Exists(std::string(kBin) + "/Tesvar.app/Contents/Info.plist"));
+  // The dialogs waited for the writer, and nothing waited once it had gone.
+  EXPECT_GE(end - start, std::chrono::milliseconds(900));
+  ASSERT_NE(closed, Clock::time_point{});
+  EXPECT_LT(end - closed, std::chrono::seconds(2));
+}

@@ -37,6 +37,8 @@ std::string ExecutableOf(const std::string& bundle) {
   return bundle + "/Contents/MacOS/" + TESVAR_EXECUTABLE_NAME;
 }
 
+std::string StandInProgram() { return TESVAR_STAND_IN; }
+
 Json EventAt(const std::vector<Json>& events, std::ptrdiff_t index) {
   const std::ptrdiff_t count = static_cast<std::ptrdiff_t>(events.size());
   const std::ptrdiff_t at = index < 0 ? count + index : index;
@@ -188,9 +190,15 @@ std::vector<std::string> SimMac::ResetToolCalls() const {
 }
 
 pid_t SimMac::StartApp(const std::string& mac_bundle, const std::string& mode) {
+  return StartProgram(Host(mac_bundle + "/Contents/MacOS/Tesvar"), mode);
+}
+
+pid_t SimMac::StartProgram(const std::string& executable,
+                           const std::string& mode,
+                           const std::vector<std::string>& launcher,
+                           int folder) {
   int ready[2];
   if (pipe2(ready, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
-  const std::string executable = Host(mac_bundle + "/Contents/MacOS/Tesvar");
   const std::string fd = std::to_string(ready[1]);
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
@@ -201,10 +209,15 @@ pid_t SimMac::StartApp(const std::string& mac_bundle, const std::string& mode) {
   posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
   posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
   posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-  const char* argv[] = {executable.c_str(), mode.c_str(), fd.c_str(), nullptr};
+  if (folder >= 0) posix_spawn_file_actions_addfchdir_np(&actions, folder);
+  std::vector<std::string> args = launcher;
+  args.insert(args.end(), {executable, mode, fd});
+  std::vector<char*> argv;
+  for (std::string& arg : args) argv.push_back(arg.data());
+  argv.push_back(nullptr);
   pid_t pid;
-  const int failed = posix_spawn(&pid, executable.c_str(), &actions, nullptr,
-                                 const_cast<char**>(argv), environ);
+  const int failed = posix_spawn(&pid, args.front().c_str(), &actions, nullptr,
+                                 argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
   close(ready[1]);
   if (failed) {

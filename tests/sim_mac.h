@@ -21,6 +21,7 @@ inline constexpr char kBin[] = "/Users/tester/.Trash";
 std::string RepairBundle();
 std::string UninstallerBundle();
 std::string ExecutableOf(const std::string& bundle);
+std::string StandInProgram();
 
 // events[index], counted from the end when negative (-1 is the last). When
 // there is no such event the test fails, saying what there was, and null
@@ -85,6 +86,14 @@ class SimMac {
   // that end first; it holds none of the test's output.
   pid_t StartApp(const std::string& mac_bundle,
                  const std::string& mode = "quit");
+  // The same for the stand-in at |executable|, a host path, which is taken
+  // relative to the folder |folder| (a descriptor) when one is given, and
+  // started in that folder. With a |launcher| (a program and its first
+  // arguments, such as as-user), the launcher is started with the rest of
+  // the command line, to put it in place.
+  pid_t StartProgram(const std::string& executable, const std::string& mode,
+                     const std::vector<std::string>& launcher = {},
+                     int folder = -1);
   // True while |pid| has not exited (a zombie counts as exited). Reaps it.
   static bool IsAlive(pid_t pid);
 

@@ -6,21 +6,30 @@
 //   ignore                        ignores SIGTERM;
 //   exit=SECONDS                  exits by itself that long after starting;
 //   hold=NAME                     exits on SIGTERM once the file NAME exists
-//                                 under TESVAR_SIM_ROOT.
+//                                 under TESVAR_SIM_ROOT;
+//   main-ends                     exits at once on SIGTERM, from a second
+//                                 thread: its main thread has ended (with
+//                                 pthread_exit), which leaves no readable
+//                                 /proc/PID/exe;
+//   undumpable                    exits at once on SIGTERM, having made
+//                                 itself non-dumpable, so that an ordinary
+//                                 user cannot read its /proc/PID/exe.
 // A second argument names a descriptor that gets one byte once the mode is
-// in place; it is given by a test that started this process, which this
-// process then does not outlive. Whatever the mode, it ends by itself after two
-// minutes, so that a failed test never leaves it behind for long. Started with
-// TESVAR_SIM_ROOT set (as the tool's "open app" does) and no arguments, it
-// appends its process id to launched.log there. With TESVAR_SIM_ROOT set it
-// also appends "term PID" to app.log there when the quit request arrives and
-// "exit PID" when it exits, and "PID NANOSECONDS" (on the steady clock) to
-// exited.log as it exits. Started with no arguments (as opening the app
-// starts it) from a bundle B.app beside which a file B.app.stand-in stands,
-// it takes its mode from that file ("refuse-quit": ignores SIGTERM, as a
-// Tesvar with unsaved text declines to quit; anything else: quits), and
-// makes a file B.app.ready there once its handler is in place.
+// in place (for main-ends, once the main thread has ended); it is given by a
+// test that started this process, which this process then does not outlive.
+// Whatever the mode, it ends by itself after two minutes, so that a failed test
+// never leaves it behind for long. Started with TESVAR_SIM_ROOT set (as the
+// tool's "open app" does) and no arguments, it appends its process id to
+// launched.log there. With TESVAR_SIM_ROOT set it also appends "term PID" to
+// app.log there when the quit request arrives and "exit PID" when it exits, and
+// "PID NANOSECONDS" (on the steady clock) to exited.log as it exits. Started
+// with no arguments (as opening the app starts it) from a bundle B.app beside
+// which a file B.app.stand-in stands, it takes its mode from that file
+// ("refuse-quit": ignores SIGTERM, as a Tesvar with unsaved text declines to
+// quit; anything else: quits), and makes a file B.app.ready there once its
+// handler is in place.
 
+#include <pthread.h>
 #include <signal.h>
 #include <sys/prctl.h>
 #include <unistd.h>
@@ -61,34 +70,32 @@ std::string OwnBundle() {
   return bundle;
 }
 
-int main(int argc, char* argv[]) {
-  std::string told;  // What the file beside the bundle says, if there is one.
-  const std::string bundle = argc == 1 ? OwnBundle() : "";
-  const bool is_told = !bundle.empty() &&
-                       std::getline(std::ifstream(bundle + ".stand-in"), told);
-  const std::string mode =
-      argc > 1 ? argv[1] : (told == "refuse-quit" ? "ignore" : "quit");
-  const char* root = std::getenv("TESVAR_SIM_ROOT");
+// True once the main thread has ended: the process's own entry in /proc
+// (the main thread's) then shows it as a zombie while this one runs on.
+bool MainThreadEnded() {
+  std::ifstream in("/proc/self/stat");
+  const std::string stat((std::istreambuf_iterator<char>(in)),
+                         std::istreambuf_iterator<char>());
+  const std::size_t paren = stat.rfind(')');
+  return paren != std::string::npos && stat.compare(paren, 3, ") Z") == 0;
+}
+
+// Tells the test that started this process (|ready| is its descriptor, -1
+// when none did) that the mode is in place, and ties this process's life to
+// the test's.
+bool SignalReady(int ready) {
+  if (ready < 0) return true;
+  prctl(PR_SET_PDEATHSIG, SIGKILL);
+  if (getppid() == 1) return false;  // It has already gone.
+  (void)!write(ready, "r", 1);
+  close(ready);
+  return true;
+}
+
+// Waits for the quit request (or the time to give up) and answers it as
+// |mode| says, then exits the process.
+[[noreturn]] void Serve(const std::string& mode, const char* root) {
   const std::string pid = std::to_string(getpid());
-  if (argc == 1) Log(root, "launched.log", pid);
-  if (mode == "ignore") {
-    signal(SIGTERM, SIG_IGN);
-  } else {
-    struct sigaction action {};
-    action.sa_handler = OnTerm;
-    sigaction(SIGTERM, &action, nullptr);
-  }
-  // Whoever opened it learns that a quit request now meets the handler.
-  if (is_told) std::ofstream(bundle + ".ready");
-  // A test that started this process learns that the handler is in place,
-  // and takes this process with it should it end without stopping it.
-  if (argc > 2) {
-    prctl(PR_SET_PDEATHSIG, SIGKILL);
-    if (getppid() == 1) return 0;  // It has already gone.
-    const int ready = std::atoi(argv[2]);
-    (void)!write(ready, "r", 1);
-    close(ready);
-  }
   double delay = 0.0;
   if (mode.rfind("slow=", 0) == 0) delay = std::atof(mode.c_str() + 5);
 
@@ -121,4 +128,41 @@ int main(int argc, char* argv[]) {
                              .count()));
   // Straight out: a sanitizer's leak check at exit would only delay it.
   _exit(0);
+}
+
+int main(int argc, char* argv[]) {
+  std::string told;  // What the file beside the bundle says, if there is one.
+  const std::string bundle = argc == 1 ? OwnBundle() : "";
+  const bool is_told = !bundle.empty() &&
+                       std::getline(std::ifstream(bundle + ".stand-in"), told);
+  const std::string mode =
+      argc > 1 ? argv[1] : (told == "refuse-quit" ? "ignore" : "quit");
+  const char* root = std::getenv("TESVAR_SIM_ROOT");
+  if (argc == 1) Log(root, "launched.log", std::to_string(getpid()));
+  if (mode == "undumpable") prctl(PR_SET_DUMPABLE, 0);
+  if (mode == "ignore") {
+    signal(SIGTERM, SIG_IGN);
+  } else {
+    struct sigaction action {};
+    action.sa_handler = OnTerm;
+    sigaction(SIGTERM, &action, nullptr);
+  }
+  // Whoever opened it learns that a quit request now meets the handler.
+  if (is_told) std::ofstream(bundle + ".ready");
+  // A test that started this process learns that the handler is in place,
+  // and takes this process with it should it end without stopping it.
+  const int ready = argc > 2 ? std::atoi(argv[2]) : -1;
+  if (mode == "main-ends") {
+    std::thread([mode, root, ready] {
+      const auto give_up =
+          std::chrono::steady_clock::now() + std::chrono::seconds(10);
+      while (!MainThreadEnded() && std::chrono::steady_clock::now() < give_up)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      if (!SignalReady(ready)) _exit(0);
+      Serve(mode, root);
+    }).detach();
+    pthread_exit(nullptr);
+  }
+  if (!SignalReady(ready)) return 0;
+  Serve(mode, root);
 }

@@ -36,10 +36,12 @@ std::string PlanReport() {
 
 void PrintPlanReport() {
   // A reader that has gone away (a script that closed its end of a pipe)
-  // must not end the tool: the write then fails unseen and the status stays
-  // 0. Standard output may be written out only at exit, so the signal stays
-  // ignored for the rest of the run.
+  // must not end the tool, nor a file-size limit that the report would
+  // cross: the write then fails unseen and the status stays 0. Standard
+  // output may be written out only at exit, so the signals stay ignored for
+  // the rest of the run.
   std::signal(SIGPIPE, SIG_IGN);
+  std::signal(SIGXFSZ, SIG_IGN);
   const std::string report = PlanReport();
   std::fwrite(report.data(), 1, report.size(), stdout);
   std::fputc('\n', stdout);

@@ -20,11 +20,21 @@ std::FILE* answers_file = nullptr;
 bool answers_opened = false;
 // Set once a line ran past kMaxAnswerLine: no later line is looked for.
 bool gave_up = false;
+// Set once the file came to its end. A FIFO comes to it when its writer
+// closes: the answers end there, and a writer that comes later is not heard
+// (nor waited for). This does not lean on the C library keeping the end of
+// file, which not every one does.
+bool ended = false;
 
 }  // namespace
 
 Answer ParseAnswer(std::string_view line,
                    const std::vector<std::string>& buttons, bool has_checkbox) {
+  // The parser takes a NUL byte for the end of its input and would accept
+  // what stands before one, though the line goes on. JSON allows no NUL
+  // outside an escape, so a line that holds one does not parse.
+  if (line.find('\0') != std::string_view::npos)
+    return Refuse("the answer is not a JSON object (it holds a NUL byte)");
   const nlohmann::json parsed =
       nlohmann::json::parse(line, nullptr, /*allow_exceptions=*/false);
   if (!parsed.is_object()) return Refuse("the answer is not a JSON object");
@@ -79,6 +89,10 @@ std::optional<std::string> NextAnswerLine(std::string* error) {
     *error = "the answers file cannot be read";
     return std::nullopt;
   }
+  if (ended) {
+    *error = "no answer is left for this dialog";
+    return std::nullopt;
+  }
   std::string line;
   int c;
   for (;;) {
@@ -97,6 +111,7 @@ std::optional<std::string> NextAnswerLine(std::string* error) {
     }
     line.push_back(static_cast<char>(c));
   }
+  ended = c == EOF && !std::ferror(answers_file);
   if (c == EOF && line.empty()) {
     *error = std::ferror(answers_file) ? "the answers file cannot be read"
                                        : "no answer is left for this dialog";
@@ -110,6 +125,7 @@ void CloseAnswers() {
   answers_file = nullptr;
   answers_opened = false;
   gave_up = false;
+  ended = false;
 }
 
 }  // namespace sim

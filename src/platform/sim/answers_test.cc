@@ -1,6 +1,11 @@
 #include "platform/sim/answers.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <thread>
 
 #include "sim_mac.h"
 
@@ -60,6 +65,29 @@ TEST(ParseAnswer, RefusesWhatItCannotTake) {
   }
 }
 
+TEST(ParseAnswer, RefusesALineWithANulByte) {
+  // The line is whole up to its line feed: what follows a NUL byte belongs
+  // to it, and no JSON text holds one outside an escape.
+  const std::vector<std::string> buttons = {"Cancel", "Uninstall Tesvar"};
+  const std::string lines[] = {
+      std::string(R"({"press":"Uninstall Tesvar"})") + '\0' + "junk",
+      std::string(R"({"press":"Uninstall Tesvar"})") + '\0',
+      std::string(R"({"press":"Uninstall)") + '\0' + R"( Tesvar"})",
+      std::string(1, '\0') + R"({"press":"Cancel"})",
+  };
+  for (const std::string& line : lines) {
+    const Answer answer = ParseAnswer(line, buttons, false);
+    EXPECT_EQ(answer.result, kRefusedResult) << testing::PrintToString(line);
+    EXPECT_NE(answer.error, "") << testing::PrintToString(line);
+  }
+  // The reader hands the parser the whole line, NUL and junk alike.
+  testing_sim::SimMac mac;
+  mac.SetAnswers({lines[0]});
+  mac.UseInThisProcess();
+  std::string error;
+  EXPECT_EQ(NextAnswerLine(&error), lines[0]);
+}
+
 TEST(ParseAnswer, SurvivesDeepNesting) {
   const std::string deep = std::string(100000, '[') + std::string(100000, ']');
   EXPECT_EQ(ParseAnswer(deep, {"Done"}, false).result, kRefusedResult);
@@ -82,6 +110,34 @@ TEST(NextAnswerLine, ReadsLinesUpToTheLimitAndGivesUpPastIt) {
   EXPECT_EQ(NextAnswerLine(&error), std::nullopt);
   EXPECT_EQ(error,
             "the answers file was given up after a line that is too long");
+}
+
+TEST(NextAnswerLine, AFifoWhoseWriterClosedHasNoAnswersLeft) {
+  testing_sim::SimMac mac;
+  ASSERT_EQ(mkfifo(mac.AnswersPath().c_str(), 0600), 0);
+  mac.UseInThisProcess();
+  // The reader's open waits for this writer, and this writer's for it.
+  std::thread writer([&mac] {
+    const int fd = open(mac.AnswersPath().c_str(), O_WRONLY | O_CLOEXEC);
+    if (fd < 0) return;
+    (void)!write(fd, "first\n", 6);
+    close(fd);
+  });
+  std::string error;
+  EXPECT_EQ(NextAnswerLine(&error), "first");
+  writer.join();
+  EXPECT_EQ(NextAnswerLine(&error), std::nullopt);
+  EXPECT_EQ(error, "no answer is left for this dialog");
+  // A writer that comes after the end is not heard: the answers ended when
+  // the first one closed.
+  const int late =
+      open(mac.AnswersPath().c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_GE(late, 0);
+  ASSERT_EQ(write(late, "late\n", 5), 5);
+  error.clear();
+  EXPECT_EQ(NextAnswerLine(&error), std::nullopt);
+  EXPECT_EQ(error, "no answer is left for this dialog");
+  close(late);
 }
 
 }  // namespace

@@ -23,10 +23,12 @@ int EventLog() {
     event_fd = -1;
     const std::string& path = CurrentSettings().events;
     if (!path.empty()) {
-      // A reader that goes away must not end the tool: the write then fails
-      // with EPIPE and the event is dropped. Children start with every
-      // signal at its default, so none of them inherits this.
+      // A reader that goes away must not end the tool, nor a file-size
+      // limit that the log reaches: the write then fails with EPIPE or
+      // EFBIG and the event is dropped. Children start with every signal at
+      // its default, so none of them inherits this.
       signal(SIGPIPE, SIG_IGN);
+      signal(SIGXFSZ, SIG_IGN);
       do {
         event_fd = open(
             path.c_str(),

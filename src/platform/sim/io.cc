@@ -3,6 +3,7 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 
 namespace sim {
@@ -50,6 +51,20 @@ int ReadAll(int fd, std::size_t limit, std::string* out) {
     if (static_cast<std::size_t>(n) > limit - out->size()) return EFBIG;
     out->append(buffer, static_cast<std::size_t>(n));
   }
+}
+
+int ReadUpTo(int fd, std::size_t limit, std::string* out) {
+  out->clear();
+  char buffer[16384];
+  while (out->size() < limit) {
+    const std::size_t want = std::min(sizeof buffer, limit - out->size());
+    const ssize_t n = read(fd, buffer, want);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return errno;
+    if (n == 0) break;
+    out->append(buffer, static_cast<std::size_t>(n));
+  }
+  return 0;
 }
 
 bool IsResourceError(int error) {

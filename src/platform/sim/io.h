@@ -19,6 +19,11 @@ std::size_t Write(int fd, std::string_view data);
 // failed; EFBIG once more than |limit| bytes came.
 int ReadAll(int fd, std::size_t limit, std::string* out);
 
+// Reads |fd| into |out| up to its end or until |limit| bytes have come,
+// whichever is first; nothing beyond |limit| is read. Returns 0, or the
+// error of the read that failed.
+int ReadUpTo(int fd, std::size_t limit, std::string* out);
+
 // True for errors that say the system is short of descriptors or memory,
 // not anything about the file or process asked for.
 bool IsResourceError(int error);

@@ -74,6 +74,14 @@ std::string_view StatField(std::string_view text, std::size_t index) {
   }
 }
 
+// The whole of |text| as a decimal number.
+bool ParseNumber(std::string_view text, uint64_t* number) {
+  const auto [end, error] =
+      std::from_chars(text.data(), text.data() + text.size(), *number);
+  return !text.empty() && error == std::errc() &&
+         end == text.data() + text.size();
+}
+
 class SpawnSetup {
  public:
   SpawnSetup() {
@@ -105,18 +113,22 @@ Lookup ReadProcessStat(pid_t pid, ProcessStat* stat) {
   close(fd);
   if (error == ESRCH) return Lookup::kGone;
   if (error != 0) return Lookup::kUnknown;
-  // The start time is field 22 of the file, the 20th after the name.
+  // The number of threads is field 20 of the file and the start time field
+  // 22: the 18th and the 20th after the name.
   const std::string_view state = StatField(text, 0);
-  const std::string_view start = StatField(text, 19);
+  uint64_t threads = 0;
   uint64_t ticks = 0;
-  const auto [end, parsed] =
-      std::from_chars(start.data(), start.data() + start.size(), ticks);
-  if (state.size() != 1 || start.empty() || parsed != std::errc() ||
-      end != start.data() + start.size())
+  if (state.size() != 1 || !ParseNumber(StatField(text, 17), &threads) ||
+      !ParseNumber(StatField(text, 19), &ticks))
     return Lookup::kUnknown;
   stat->state = state[0];
+  stat->threads = threads;
   stat->start_time = ticks;
   return Lookup::kFound;
+}
+
+bool HasEnded(const ProcessStat& stat) {
+  return (stat.state == 'Z' || stat.state == 'X') && stat.threads <= 1;
 }
 
 void ReapAbandonedChildren() {
@@ -222,30 +234,34 @@ bool Process::HasExited() {
   } else if (pidfd_ >= 0) {
     exited_ = IsReadable(pidfd_);
   } else {
-    ProcessStat stat;
-    switch (ReadProcessStat(pid_, &stat)) {
-      case Lookup::kGone:
-        exited_ = true;
-        break;
-      case Lookup::kFound:
-        exited_ = stat.state == 'Z' || stat.state == 'X' ||
-                  stat.start_time != start_time_;
-        break;
-      case Lookup::kUnknown:
-        break;  // Never taken for an exit: a quit is not confirmed on a guess.
-    }
+    // kUnknown is never taken for an exit: a quit is not confirmed on a
+    // guess.
+    exited_ = LookUpById() == Lookup::kGone;
   }
   if (exited_) Unwatch(this);
   return exited_;
 }
 
+Lookup Process::LookUpById() const {
+  ProcessStat stat;
+  const Lookup found = ReadProcessStat(pid_, &stat);
+  if (found != Lookup::kFound) return found;
+  return stat.start_time != start_time_ || HasEnded(stat) ? Lookup::kGone
+                                                          : Lookup::kFound;
+}
+
 bool Process::Signal(int signal) {
   if (HasExited()) return false;
-  if (pidfd_ >= 0) {
-    return syscall(SYS_pidfd_send_signal, pidfd_, signal, nullptr, 0) == 0;
-  }
-  // Without a process descriptor only a child's id is safe to signal.
-  return is_child_ && kill(pid_, signal) == 0;
+  if (pidfd_ >= 0 &&
+      syscall(SYS_pidfd_send_signal, pidfd_, signal, nullptr, 0) == 0)
+    return true;
+  if (pidfd_ >= 0 && errno == ESRCH) return false;
+  // No child is reaped but here, so a child's id stays its own. Another
+  // process's id may have passed to a newer process since it was found:
+  // /proc confirms that it has not, by the start time, just before the
+  // signal goes.
+  if (!is_child_ && LookUpById() != Lookup::kFound) return false;
+  return kill(pid_, signal) == 0;
 }
 
 SliceCounts Slices() { return slices; }

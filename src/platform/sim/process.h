@@ -1,6 +1,7 @@
 // Real processes on the simulated Mac: children it starts and applications
-// it finds, each held by a process file descriptor, so that a reused process
-// id is never mistaken for the process it once named.
+// it finds, each held by a process file descriptor where the kernel gives
+// one, and else known by its id and start time, so that a reused process id
+// is never mistaken for the process it once named.
 #ifndef TESVAR_PLATFORM_SIM_PROCESS_H_
 #define TESVAR_PLATFORM_SIM_PROCESS_H_
 
@@ -57,11 +58,19 @@ class Process {
   // The wait status of a child that has exited; absent while it runs, or if
   // its status could not be collected.
   std::optional<int> wait_status() const { return wait_status_; }
-  // Sends |signal| to this very process; false when it is gone.
+  // Sends |signal| to this very process; false when it is gone. Without a
+  // process descriptor (the kernel gives none, or refuses signals through
+  // it), a process that is not a child is signalled by its id, once /proc
+  // has confirmed that the id still names it.
   bool Signal(int signal);
 
  private:
   Process(pid_t pid, int pidfd, bool is_child, uint64_t start_time);
+
+  // What /proc says of this process, which is not a child: kFound while its
+  // id still names it and it runs, kGone once it has exited or its id names
+  // another process.
+  Lookup LookUpById() const;
 
   pid_t pid_;
   int pidfd_;  // -1 where the kernel gives none.
@@ -91,11 +100,16 @@ SliceCounts Slices();
 // and whatever is left is collected by the system when the tool exits.
 void ReapAbandonedChildren();
 
-// What /proc/PID/stat says of a process.
+// What /proc/PID/stat says of a process. Its state is its main thread's.
 struct ProcessStat {
   char state = '\0';        // 'R', 'S', ..., 'Z' for a zombie.
+  uint64_t threads = 0;     // Including a main thread that has ended.
   uint64_t start_time = 0;  // Clock ticks after boot.
 };
+// True once the whole process has exited: its main thread is a zombie (or
+// dead) and no other thread runs on. A main thread that called pthread_exit
+// is a zombie too while the others run.
+bool HasEnded(const ProcessStat& stat);
 Lookup ReadProcessStat(pid_t pid, ProcessStat* stat);
 
 // Puts SIGCHLD back to its default, so that children's statuses can be read
