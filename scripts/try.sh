@@ -119,6 +119,12 @@ unset TESVAR_SIM_ROOT TESVAR_SIM_ANSWERS TESVAR_SIM_EVENTS
 
 TESVAR_SIM_ROOT="$root" "$root/Applications/Tesvar.app/Contents/MacOS/Tesvar" &
 app_pid=$!
+# It lists itself in launched.log once it answers a quit request as an app
+# does; the tool must not find it before that.
+for _ in $(seq 500); do
+  grep -qx "$app_pid" "$root/launched.log" 2>/dev/null && break
+  sleep 0.01
+done
 
 echo "A simulated Mac is at $root, with Tesvar running (process $app_pid)."
 tool_status=0
@@ -150,7 +156,8 @@ else
   echo "The Bin: empty"
 fi
 asked=no
-grep -qx "term $app_pid" "$root/app.log" 2>/dev/null && asked=yes
+grep -q "\"event\":\"app-terminate\",\"pid\":$app_pid," "$events" 2>/dev/null &&
+  asked=yes
 if is_running "$app_pid"; then
   [ $asked = yes ] && how="was asked to quit and is still running" ||
     how="was not asked to quit and is still running"

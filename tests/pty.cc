@@ -109,8 +109,8 @@ void Pty::Start(const std::vector<std::string>& argv_strings,
   if (leader_ == 0) {
     // Only what the leader and the program need stays open: a pipe end
     // held here by mistake would keep a reader waiting.
-    const int keep[] = {tty, out_pipe[1], status_pipe[1], hold_pipe[0],
-                        go_pipe[0], go_pipe[1]};
+    const int keep[] = {tty,          out_pipe[1], status_pipe[1],
+                        hold_pipe[0], go_pipe[0],  go_pipe[1]};
     for (int fd = 3; fd < 1024; ++fd) {
       bool kept = false;
       for (int mine : keep) kept = kept || fd == mine;

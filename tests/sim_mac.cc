@@ -20,6 +20,7 @@
 #include <stdexcept>
 #include <thread>
 
+#include "platform/sim/io.h"
 #include "platform/sim/process.h"
 #include "platform/sim/session.h"
 
@@ -111,12 +112,19 @@ std::string MakeTempDir(const std::string& prefix) {
 
 namespace {
 
-// The text of /proc/PID/NAME; empty when it cannot be read.
+// The text of /proc/PID/NAME; empty when it cannot be read. Plain reads:
+// a stream would throw when the process ends while it is read.
 std::string ProcText(pid_t pid, const char* name) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/" + name,
-                   std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)),
-                     std::istreambuf_iterator<char>());
+  const std::string path = "/proc/" + std::to_string(pid) + "/" + name;
+  int fd;
+  do {
+    fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  } while (fd < 0 && errno == EINTR);
+  std::string text;
+  if (fd < 0) return text;
+  if (sim::ReadAll(fd, 1 << 20, &text) != 0) text.clear();
+  close(fd);
+  return text;
 }
 
 // The NUL-separated strings of a /proc file such as cmdline or environ.
@@ -154,9 +162,10 @@ bool BelongsTo(pid_t pid, const std::string& root) {
 std::vector<pid_t> ProcessesOf(const std::string& root) {
   std::vector<pid_t> found;
   std::error_code error;
-  for (const fs::directory_entry& entry :
-       fs::directory_iterator("/proc", error)) {
-    const std::string name = entry.path().filename().string();
+  // Stepped with an error code: a range-for would throw on a failed step.
+  for (fs::directory_iterator entry("/proc", error);
+       !error && entry != fs::directory_iterator(); entry.increment(error)) {
+    const std::string name = entry->path().filename().string();
     if (name.find_first_not_of("0123456789") != std::string::npos) continue;
     const pid_t pid = static_cast<pid_t>(std::stol(name));
     if (pid != getpid() && BelongsTo(pid, root)) found.push_back(pid);

@@ -12,7 +12,8 @@
 // process then does not outlive. Whatever the mode, it ends by itself after two
 // minutes, so that a failed test never leaves it behind for long. Started with
 // TESVAR_SIM_ROOT set (as the tool's "open app" does) and no arguments, it
-// appends its process id to launched.log there. With TESVAR_SIM_ROOT set it
+// appends its process id to launched.log there once its SIGTERM handler is
+// in place. With TESVAR_SIM_ROOT set it
 // also appends "term PID" to app.log there when the quit request arrives and
 // "exit PID" when it exits, and "PID NANOSECONDS" (on the steady clock) to
 // exited.log as it exits.
@@ -46,7 +47,6 @@ int main(int argc, char* argv[]) {
   const std::string mode = argc > 1 ? argv[1] : "quit";
   const char* root = std::getenv("TESVAR_SIM_ROOT");
   const std::string pid = std::to_string(getpid());
-  if (argc == 1) Log(root, "launched.log", pid);
   if (mode == "ignore") {
     signal(SIGTERM, SIG_IGN);
   } else {
@@ -54,6 +54,8 @@ int main(int argc, char* argv[]) {
     action.sa_handler = OnTerm;
     sigaction(SIGTERM, &action, nullptr);
   }
+  // Once it is listed there, a quit request is answered as its mode says.
+  if (argc == 1) Log(root, "launched.log", pid);
   // A test that started this process learns that the handler is in place,
   // and takes this process with it should it end without stopping it.
   if (argc > 2) {
