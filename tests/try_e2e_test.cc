@@ -208,5 +208,32 @@ TEST(TerminalDialogs,
   EXPECT_EQ(run.Of("open-url").size(), 2u);
 }
 
+TEST(TerminalDialogs, WhatTheLastAnswerAskedIsToldAsTheToolExits) {
+  SimMac mac;
+  mac.InstallTesvar();
+  mac.WriteResetTool("exit 0");
+  mac.WriteFile(kBin, "a file where the Bin would be");  // The move fails.
+  Pty pty(100);
+  std::string out;
+  pty.Start({ExecutableOf(UninstallerBundle())},
+            {"TESVAR_SIM_ROOT=" + mac.root(),
+             "TESVAR_SIM_ANSWERS=", "TESVAR_SIM_EVENTS=" + mac.EventsPath(),
+             std::string("HOME=") + kHome},
+            &out);
+  // Uninstall, confirm, then Return for "Show Applications", the last
+  // dialog's default.
+  for (const char* key : {"3\n", "2\n", "\n"}) {
+    ASSERT_TRUE(pty.WaitFor("(Return alone")) << pty.Screen();
+    ASSERT_TRUE(pty.WaitFor(": ")) << pty.Screen();
+    pty.Type(key);
+  }
+  EXPECT_EQ(pty.Finish(), 0) << pty.Screen();
+  const std::string screen = pty.Screen();
+  EXPECT_TRUE(Has(screen, "Tesvar was not removed")) << screen;
+  EXPECT_TRUE(Has(screen, "(showed in Finder: /Applications/Tesvar.app)\n"))
+      << screen;
+  EXPECT_EQ(out, "");
+}
+
 }  // namespace
 }  // namespace testing_sim
