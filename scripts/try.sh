@@ -107,10 +107,7 @@ cleanup() {
 trap cleanup EXIT
 trap 'exit 129' HUP
 trap 'exit 143' TERM
-# Ctrl-C ends the tool; the script goes on to say what happened, then
-# cleans up.
-interrupted=
-trap 'interrupted=1' INT
+trap 'exit 130' INT
 
 root=$(mktemp -d "${TMPDIR:-/tmp}/tesvar-mac-XXXXXX")
 user_home=$(scripts/make-sim-mac.sh "$root" "$build/stand-in-tesvar")
@@ -127,6 +124,10 @@ for _ in $(seq 500); do
 done
 
 echo "A simulated Mac is at $root, with Tesvar running (process $app_pid)."
+# From here Ctrl-C ends the tool, and the script goes on to say what
+# happened, then cleans up.
+interrupted=
+trap 'interrupted=1' INT
 tool_status=0
 HOME="$user_home" TESVAR_SIM_ROOT="$root" TESVAR_SIM_EVENTS="$events" \
   "$build/$bundle/Contents/MacOS/Tesvar Maintenance" </dev/tty ||
