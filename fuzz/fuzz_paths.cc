@@ -15,14 +15,34 @@
 
 namespace {
 
+namespace fs = std::filesystem;
+
+// A folder in $TMPDIR (else /tmp) that goes when the fuzzer exits normally.
+class TempRoot {
+ public:
+  TempRoot() {
+    const char* tmp = getenv("TMPDIR");
+    std::string pattern =
+        std::string(tmp && *tmp ? tmp : "/tmp") + "/tesvar-fuzz-paths-XXXXXX";
+    if (!mkdtemp(pattern.data())) std::abort();
+    path_ = fs::canonical(pattern).string();
+  }
+  ~TempRoot() {
+    std::error_code ignored;
+    fs::remove_all(path_, ignored);
+  }
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
 // A root with a few links worth walking into: absolute, relative, dangling,
 // a loop and one that leads outside.
 const std::string& Root() {
-  static const std::string root = [] {
-    char pattern[] = "/tmp/tesvar-fuzz-paths-XXXXXX";
-    if (!mkdtemp(pattern)) std::abort();
-    const std::string r = std::filesystem::canonical(pattern).string();
-    namespace fs = std::filesystem;
+  static const TempRoot root;
+  static const bool laid_out = [] {
+    const std::string& r = root.path();
     fs::create_directories(r + "/Applications/Real.app/Contents");
     fs::create_symlink("Real.app", r + "/Applications/Tesvar.app");
     fs::create_symlink(r + "/Applications", r + "/Apps");
@@ -31,9 +51,10 @@ const std::string& Root() {
     fs::create_symlink("a", r + "/b");
     fs::create_symlink("/tmp", r + "/outside");
     fs::create_symlink("../..", r + "/Applications/up");
-    return r;
+    return true;
   }();
-  return root;
+  (void)laid_out;
+  return root.path();
 }
 
 }  // namespace

@@ -1,10 +1,17 @@
 #!/usr/bin/env bash
-# Installs what is missing, checks the formatting, builds, and runs every
-# test: the unit and end-to-end tests in the Release build and again under
-# AddressSanitizer and UndefinedBehaviorSanitizer, then a short run of each
-# fuzz target on its corpus.
+# The project's whole check, as CI runs it. In order: installs the packages
+# that are missing; checks the formatting of every C++, Objective-C++ and
+# header file; runs shellcheck on every script; compiles the macOS side for
+# 64-bit Arm (scripts/check-mac-build.sh); builds and runs the unit and
+# end-to-end tests in the Release build, then again under AddressSanitizer
+# and UndefinedBehaviorSanitizer; runs every test that took under a second
+# 20 times over with twice as many jobs as cores; runs each fuzz target for
+# ten seconds on its corpus. The run has a temporary folder of its own
+# (TMPDIR), and fails when it left a folder there or a process running. Its
+# last line says what passed, and how long it all took.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+started=$SECONDS
 
 # On a Mac: the Apple build, the seam's contract suite against AppKit and
 # Foundation, and the list of what a person checks (scripts/test-mac.sh).
@@ -12,15 +19,25 @@ cd "$(dirname "$0")/.."
 
 scripts/install-deps.sh
 
+# Everything the run makes in the temporary folder, and every process it
+# starts, can be told from what other work on the machine does.
+run_tmp=$(mktemp -d "${TMPDIR:-/tmp}/tesvar-test-XXXXXX")
+export TMPDIR=$run_tmp
+scratch=$(mktemp -d "$run_tmp/run-XXXXXX")  # The run's own files.
+trap 'rm -rf "$run_tmp"' EXIT
+
 echo "== formatting"
 # Every C++, Objective-C++ and header file, against the project's
 # .clang-format.
+formatted=$(find src tests fuzz bench -type f \
+  \( -name '*.cc' -o -name '*.h' -o -name '*.mm' \) | wc -l)
 find src tests fuzz bench -type f \
   \( -name '*.cc' -o -name '*.h' -o -name '*.mm' \) \
   -exec clang-format --dry-run --Werror {} +
 
 echo "== shell scripts"
-shellcheck scripts/*.sh .ci/run bench/run.sh
+scripts=(scripts/*.sh .ci/run bench/run.sh)
+shellcheck "${scripts[@]}"
 
 echo "== the macOS side, compiled for 64-bit Arm (not linked, not run)"
 scripts/check-mac-build.sh
@@ -29,11 +46,25 @@ jobs=$(nproc)
 # Most tests wait on processes rather than compute: run more than the cores.
 test_jobs=$((jobs > 8 ? jobs : 8))
 
+# "N tests" from a CTest log, with the skipped ones said.
+suite_result() {
+  local total skipped
+  total=$(grep -o 'tests failed out of [0-9]*' "$1" | grep -o '[0-9]*$')
+  skipped=$(grep -c '(Skipped)$' "$1" || true)
+  if [ "$skipped" -gt 0 ]; then
+    echo "$total tests ($skipped of them skipped)"
+  else
+    echo "$total tests"
+  fi
+}
+
+declare -A suites
 for preset in default sanitize; do
   echo "== $preset build and tests"
   cmake --preset "$preset" >/dev/null
   cmake --build --preset "$preset" -j "$jobs"
-  ctest --preset "$preset" -j "$test_jobs"
+  ctest --preset "$preset" -j "$test_jobs" 2>&1 | tee "$scratch/$preset.log"
+  suites[$preset]=$(suite_result "$scratch/$preset.log")
 done
 
 echo "== every test under a second, 20 times over, with more jobs than cores"
@@ -43,7 +74,7 @@ repeats=20
 fast=$(awk '$1 == "---" { exit } $3 < 1.0 { gsub(/[.]/, "\\.", $1); print $1 }' \
          build/Testing/Temporary/CTestCostData.txt | paste -sd '|' -)
 [ -n "$fast" ] || { echo "no timings from the Release run" >&2; exit 1; }
-log=$(mktemp)
+log="$scratch/repeat.log"
 start=$SECONDS
 if ! ctest --preset default -R "^($fast)\$" --repeat until-fail:$repeats \
        -j $((jobs * 2 > 4 ? jobs * 2 : 4)) >"$log" 2>&1; then
@@ -51,15 +82,13 @@ if ! ctest --preset default -R "^($fast)\$" --repeat until-fail:$repeats \
   grep -v -E '^ +Start +[0-9]+:|Passed +[0-9.]+ sec$' "$log" | tail -n 100
   exit 1
 fi
-echo "$(grep -o '[0-9]* tests failed out of [0-9]*' "$log" | sed 's/.* of //')" \
-     "tests, $repeats times each: all passed in $((SECONDS - start)) s"
-rm -f "$log"
+quick=$(grep -o 'tests failed out of [0-9]*' "$log" | grep -o '[0-9]*$')
+echo "$quick tests, $repeats times each: all passed in $((SECONDS - start)) s"
 
 echo "== fuzz targets, briefly"
 cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz -j "$jobs"
-scratch=$(mktemp -d)
-trap 'rm -rf "$scratch"' EXIT
+fuzzed=()
 for target in plist answers paths; do
   # New inputs go to a scratch folder, never into the checked-in corpus.
   mkdir -p "$scratch/$target"
@@ -67,5 +96,44 @@ for target in plist answers paths; do
   "build-fuzz/fuzz/fuzz_$target" "${dict[@]}" -max_total_time=10 -timeout=5 \
     -artifact_prefix="$scratch/" "$scratch/$target" "fuzz/corpus/$target" \
     2>"$scratch/$target.log" || { tail -n 40 "$scratch/$target.log"; exit 1; }
-  echo "fuzz_$target: $(grep -o 'Done [0-9]* runs' "$scratch/$target.log")"
+  runs=$(grep -o 'Done [0-9]* runs' "$scratch/$target.log" | grep -o '[0-9]*')
+  echo "fuzz_$target: $runs runs"
+  fuzzed+=("fuzz_$target $runs runs")
 done
+
+echo "== what the run left behind"
+rm -rf "$scratch"
+# The processes started by the run: TMPDIR is in their environment (or a
+# folder under it), or their program lies in it. The looking is done with a
+# TMPDIR of its own, so that it does not find itself.
+leftover_processes() {
+  (
+    export TMPDIR=/tmp
+    {
+      grep -lzE "^TMPDIR=$run_tmp(/|\$)" /proc/[0-9]*/environ
+      find /proc/[0-9]*/exe -maxdepth 0 -lname "$run_tmp/*"
+    } 2>/dev/null | cut -d/ -f3 | sort -un
+  ) || true
+}
+pids=$(leftover_processes)
+folders=$(find "$run_tmp" -mindepth 1 -maxdepth 1 -printf '%f\n')
+if [ -n "$pids" ] || [ -n "$folders" ]; then
+  echo "The run left behind what a test, a fuzz target or a script should" \
+       "have removed or stopped:" >&2
+  for folder in $folders; do echo "  folder: $folder" >&2; done
+  for pid in $pids; do
+    echo "  process $pid: $(tr '\0' ' ' </proc/"$pid"/cmdline 2>/dev/null)" >&2
+  done
+  # shellcheck disable=SC2086  # One word per process id.
+  [ -z "$pids" ] || kill -KILL $pids 2>/dev/null || true
+  exit 1
+fi
+echo "nothing: no folder, no process"
+
+elapsed=$((SECONDS - started))
+fuzz_summary=$(printf '%s, ' "${fuzzed[@]}")
+echo "All passed in $((elapsed / 60)) m $((elapsed % 60)) s:" \
+     "formatting ($formatted files), shellcheck (${#scripts[@]} scripts)," \
+     "the macOS compile check; Release ${suites[default]}," \
+     "sanitizers ${suites[sanitize]}; $quick quick tests $repeats times" \
+     "each; ${fuzz_summary%, }; nothing left behind."

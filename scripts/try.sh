@@ -1,48 +1,191 @@
 #!/usr/bin/env bash
 # Starts the tool in this terminal against a throwaway simulated Mac that has
-# Tesvar installed and running, then shows what happened to it.
+# Tesvar installed and running, then shows what happened to it. However it
+# ends (Ctrl-C included), every process the try-out started is stopped and
+# waited for, and the simulated Mac's folder is removed. The exit status is
+# 0 whenever the tool ran.
 #
 #   scripts/try.sh              the uninstaller (maintenance menu)
 #   scripts/try.sh repair       the permission repair bundle
+#
+# With TESVAR_TRY_BUILD=DIR it takes the bundles and the stand-in Tesvar
+# already built in DIR and builds nothing (the project's own test of this
+# script does that).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-scripts/install-deps.sh
-cmake --preset default >/dev/null
-cmake --build --preset default -j "$(nproc)" >/dev/null
+usage() { echo "usage: scripts/try.sh [uninstaller|repair]"; }
 
+[ $# -le 1 ] || { usage >&2; exit 2; }
 case "${1:-uninstaller}" in
-  repair) bundle="build/Tesvar Permission Repair.app" ;;
-  *) bundle="build/Tesvar Uninstaller.app" ;;
+  uninstaller) bundle="Tesvar Uninstaller.app" ;;
+  repair) bundle="Tesvar Permission Repair.app" ;;
+  -h | --help) usage; exit 0 ;;
+  *) usage >&2; exit 2 ;;
 esac
 
-root=$(mktemp -d /tmp/tesvar-mac-XXXXXX)
-trap 'kill "$app_pid" 2>/dev/null || true; rm -rf "$root"' EXIT
-user_home=$(scripts/make-sim-mac.sh "$root" build/stand-in-tesvar)
+# The dialogs are drawn on the terminal and answered from its keyboard.
+if ! { : </dev/tty; } 2>/dev/null; then
+  echo "scripts/try.sh needs a terminal: it draws the tool's dialogs there" \
+       "and reads your answers from the keyboard. Run it in a terminal" \
+       "window, not from a pipe, a job or CI." >&2
+  exit 2
+fi
 
-export TESVAR_SIM_ROOT="$root" TESVAR_SIM_EVENTS="$root/events.log"
-unset TESVAR_SIM_ANSWERS
-"$root/Applications/Tesvar.app/Contents/MacOS/Tesvar" &
+build=${TESVAR_TRY_BUILD:-}
+if [ -z "$build" ]; then
+  build=build
+  scripts/install-deps.sh
+  echo "Building the two bundles and the stand-in Tesvar in build/" \
+       "(the first time takes a minute or two)..."
+  if ! configured=$(cmake --preset default 2>&1); then
+    echo "$configured" >&2
+    exit 1
+  fi
+  # Ninja shows its progress, and the compiler's errors, on standard output.
+  cmake --build --preset default -j "$(nproc)" \
+        --target tesvar-bundles stand-in-tesvar ||
+    { echo "The build failed (see above)." >&2; exit 1; }
+fi
+
+# The processes of the simulated Mac in $1: started with it as their
+# TESVAR_SIM_ROOT (the tool and whatever it started), or running a program
+# that lies in it. This script itself never has that setting in its
+# environment, so neither have the commands that look.
+processes_of() {
+  {
+    grep -lxzF "TESVAR_SIM_ROOT=$1" /proc/[0-9]*/environ
+    find /proc/[0-9]*/exe -maxdepth 0 -lname "$1/*"
+  } 2>/dev/null | cut -d/ -f3 | sort -un || true
+}
+
+# True while process $1 runs; a zombie has ended.
+is_running() {
+  local stat
+  read -r stat 2>/dev/null </proc/"$1"/stat || return 1
+  stat=${stat##*) }
+  [ "${stat%% *}" != Z ] && [ "${stat%% *}" != X ]
+}
+
+# Kills every process of the simulated Mac in $1 and waits until each has
+# ended, whether or not it is this script's child.
+# shellcheck disable=SC2317  # Called from the exit trap.
+stop_processes_of() {
+  local pids pid
+  for _ in 1 2 3 4 5 6 7 8 9 10; do
+    pids=$(processes_of "$1")
+    [ -n "$pids" ] || return 0
+    # shellcheck disable=SC2086  # One word per process id.
+    kill -KILL $pids 2>/dev/null || true
+    for pid in $pids; do
+      for _ in $(seq 500); do
+        is_running "$pid" || break
+        sleep 0.01
+      done
+    done
+  done
+  [ -z "$(processes_of "$1")" ]
+}
+
+root=
+# shellcheck disable=SC2317  # The exit trap.
+cleanup() {
+  local status=$?
+  trap '' INT  # A second Ctrl-C does not cut the cleanup short.
+  [ -n "$root" ] || exit "$status"
+  if stop_processes_of "$root"; then
+    wait 2>/dev/null || true  # Reaps this script's own children.
+    rm -rf "$root" 2>/dev/null || { stop_processes_of "$root"; rm -rf "$root"; }
+  fi
+  if [ -e "$root" ] || [ -n "$(processes_of "$root")" ]; then
+    echo "Could not clean up the simulated Mac at $root." >&2
+    exit 1
+  fi
+  echo "Every process of the simulated Mac was stopped and its folder removed."
+  exit "$status"
+}
+trap cleanup EXIT
+trap 'exit 129' HUP
+trap 'exit 143' TERM
+trap 'exit 130' INT
+
+root=$(mktemp -d "${TMPDIR:-/tmp}/tesvar-mac-XXXXXX")
+user_home=$(scripts/make-sim-mac.sh "$root" "$build/stand-in-tesvar")
+events="$root/events.log"
+unset TESVAR_SIM_ROOT TESVAR_SIM_ANSWERS TESVAR_SIM_EVENTS
+
+TESVAR_SIM_ROOT="$root" "$root/Applications/Tesvar.app/Contents/MacOS/Tesvar" &
 app_pid=$!
+# It lists itself in launched.log once it answers a quit request as an app
+# does; the tool must not find it before that.
+for _ in $(seq 500); do
+  grep -qx "$app_pid" "$root/launched.log" 2>/dev/null && break
+  sleep 0.01
+done
 
 echo "A simulated Mac is at $root, with Tesvar running (process $app_pid)."
-HOME="$user_home" "$bundle/Contents/MacOS/Tesvar Maintenance" </dev/tty
+# From here Ctrl-C ends the tool, and the script goes on to say what
+# happened, then cleans up.
+interrupted=
+trap 'interrupted=1' INT
+tool_status=0
+HOME="$user_home" TESVAR_SIM_ROOT="$root" TESVAR_SIM_EVENTS="$events" \
+  "$build/$bundle/Contents/MacOS/Tesvar Maintenance" </dev/tty ||
+  tool_status=$?
+# The tool ran: from here on a step that fails leaves a line out of the
+# summary, never the script's status.
+set +e
+
+# "a  b  c", or "nothing" for an empty folder.
+listing() {
+  local names
+  names=$(find "$1" -mindepth 1 -maxdepth 1 -printf '%f  ' 2>/dev/null)
+  echo "${names:-nothing}"
+}
 
 echo
+if [ -n "$interrupted" ]; then
+  echo "(Ctrl-C: the tool was stopped.)"
+elif [ "$tool_status" -ne 0 ]; then
+  echo "(The tool ended with status $tool_status; it should always end with 0.)"
+fi
 echo "== Afterwards, on the simulated Mac =="
-echo "Applications: $(find "$root/Applications" -mindepth 1 -maxdepth 1 -printf '%f  ')"
+echo "Applications: $(listing "$root/Applications")"
 if [ -d "$root$user_home/.Trash" ]; then
-  echo "The Bin ($user_home/.Trash):" \
-       "$(find "$root$user_home/.Trash" -mindepth 1 -maxdepth 1 -printf '%f  ')"
+  echo "The Bin ($user_home/.Trash): $(listing "$root$user_home/.Trash")"
 else
   echo "The Bin: empty"
 fi
-if kill -0 "$app_pid" 2>/dev/null; then
-  echo "Tesvar is still running."
+asked=no
+grep -q "\"event\":\"app-terminate\",\"pid\":$app_pid," "$events" 2>/dev/null &&
+  asked=yes
+if is_running "$app_pid"; then
+  [ $asked = yes ] && how="was asked to quit and is still running" ||
+    how="was not asked to quit and is still running"
 else
-  echo "Tesvar was asked to quit and did."
+  [ $asked = yes ] && how="was asked to quit and did" || how="has ended"
+fi
+echo "Tesvar (process $app_pid, started by this script) $how."
+# Tesvar opened by the tool: every other stand-in that runs from the
+# simulated Mac now.
+opened=$(grep -c '"event":"open-app".*"started":true' "$events" 2>/dev/null)
+if [ "${opened:-0}" -gt 0 ]; then
+  times="$opened times"
+  [ "$opened" -eq 1 ] && times=once
+  running=()
+  for pid in $(processes_of "$root"); do
+    [ "$pid" != "$app_pid" ] && running+=("$pid")
+  done
+  if [ ${#running[@]} -gt 0 ]; then
+    echo "The tool opened Tesvar again ($times): still running as process" \
+         "${running[*]}, until this script stops it."
+  else
+    echo "The tool opened Tesvar again ($times); it has ended since."
+  fi
 fi
 echo "What tccutil was asked:"
 sed 's/^/  /' "$root/tccutil.log" 2>/dev/null || echo "  nothing"
-echo "What the tool asked of the desktop ($TESVAR_SIM_EVENTS):"
-grep -v '"event":"alert"' "$TESVAR_SIM_EVENTS" | sed 's/^/  /' || true
+echo "What the tool asked of the desktop:"
+desktop=$(grep -v '"event":"alert"' "$events" 2>/dev/null | sed 's/^/  /')
+echo "${desktop:-  nothing}"
+exit 0

@@ -8,6 +8,7 @@
 #include <stdlib.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -17,7 +18,10 @@
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <thread>
 
+#include "platform/sim/io.h"
+#include "platform/sim/process.h"
 #include "platform/sim/session.h"
 
 extern char** environ;
@@ -100,12 +104,115 @@ std::string InfoPlist(const std::string& identifier) {
          "</dict>\n</plist>\n";
 }
 
-SimMac::SimMac() {
+std::string MakeTempDir(const std::string& prefix) {
   const char* tmp = getenv("TMPDIR");
   std::string pattern =
-      std::string(tmp && *tmp ? tmp : "/tmp") + "/tesvar-sim-XXXXXX";
+      std::string(tmp && *tmp ? tmp : "/tmp") + "/" + prefix + "-XXXXXX";
   if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-  root_ = fs::canonical(pattern).string();
+  return fs::canonical(pattern).string();
+}
+
+namespace {
+
+// The text of /proc/PID/NAME; empty when it cannot be read. Plain reads:
+// a stream would throw when the process ends while it is read.
+std::string ProcText(pid_t pid, const char* name) {
+  const std::string path = "/proc/" + std::to_string(pid) + "/" + name;
+  int fd;
+  do {
+    fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  } while (fd < 0 && errno == EINTR);
+  std::string text;
+  if (fd < 0) return text;
+  if (sim::ReadAll(fd, 1 << 20, &text) != 0) text.clear();
+  close(fd);
+  return text;
+}
+
+// The NUL-separated strings of a /proc file such as cmdline or environ.
+std::vector<std::string> ProcStrings(pid_t pid, const char* name) {
+  std::vector<std::string> strings;
+  std::istringstream in(ProcText(pid, name));
+  for (std::string item; std::getline(in, item, '\0');) strings.push_back(item);
+  return strings;
+}
+
+bool LiesUnder(const std::string& path, const std::string& root) {
+  return path.size() > root.size() && path.starts_with(root) &&
+         path[root.size()] == '/';
+}
+
+// A process of the simulated Mac at |root|: its executable or one of its
+// arguments lies under the root (an app of the simulated Mac, a reset tool's
+// shell), or it was started with the root as its TESVAR_SIM_ROOT (the tool,
+// whatever it started, and their children, even before their exec).
+bool BelongsTo(pid_t pid, const std::string& root) {
+  std::error_code error;
+  const fs::path exe =
+      fs::read_symlink("/proc/" + std::to_string(pid) + "/exe", error);
+  if (!error && LiesUnder(exe.string(), root)) return true;
+  for (const std::string& arg : ProcStrings(pid, "cmdline"))
+    if (LiesUnder(arg, root)) return true;
+  const std::string setting = "TESVAR_SIM_ROOT=" + root;
+  for (const std::string& entry : ProcStrings(pid, "environ"))
+    if (entry == setting || LiesUnder(entry, setting)) return true;
+  return false;
+}
+
+}  // namespace
+
+std::vector<pid_t> ProcessesOf(const std::string& root) {
+  std::vector<pid_t> found;
+  std::error_code error;
+  // Stepped with an error code: a range-for would throw on a failed step.
+  for (fs::directory_iterator entry("/proc", error);
+       !error && entry != fs::directory_iterator(); entry.increment(error)) {
+    const std::string name = entry->path().filename().string();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    const pid_t pid = static_cast<pid_t>(std::stol(name));
+    if (pid != getpid() && BelongsTo(pid, root)) found.push_back(pid);
+  }
+  return found;
+}
+
+namespace {
+
+// Waits until |pid| has exited; a zombie has, as it writes nothing more.
+// Works for processes that are not this one's children.
+void AwaitExit(pid_t pid) {
+  const int pidfd = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
+  const auto give_up =
+      std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  if (pidfd >= 0) {
+    pollfd exited = {pidfd, POLLIN, 0};
+    while (poll(&exited, 1, 10000) < 0 && errno == EINTR &&
+           std::chrono::steady_clock::now() < give_up) {
+    }
+    close(pidfd);
+    return;
+  }
+  // No descriptor (gone already, or none to spare): watch its state.
+  sim::ProcessStat stat;
+  while (sim::ReadProcessStat(pid, &stat) == sim::Lookup::kFound &&
+         stat.state != 'Z' && stat.state != 'X' &&
+         std::chrono::steady_clock::now() < give_up)
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+}
+
+}  // namespace
+
+void StopProcessesOf(const std::string& root) {
+  // A process killed while it started another leaves that one to the next
+  // look; a few looks find them all.
+  for (int round = 0; round < 100; ++round) {
+    const std::vector<pid_t> found = ProcessesOf(root);
+    if (found.empty()) return;
+    for (pid_t pid : found) kill(pid, SIGKILL);
+    for (pid_t pid : found) AwaitExit(pid);
+  }
+}
+
+SimMac::SimMac() : root_(MakeTempDir("tesvar-sim")) {
   MakeDirectory("/Applications");
   MakeDirectory("/usr/bin");
   MakeDirectory(kHome);
@@ -116,11 +223,17 @@ SimMac::~SimMac() {
     kill(pid, SIGKILL);
     waitpid(pid, nullptr, 0);
   }
-  // Stand-ins started by the tool log their ids; they are not our children.
-  std::ifstream launched(root_ + "/launched.log");
-  for (pid_t pid; launched >> pid;) kill(pid, SIGKILL);
-  std::error_code ignored;
-  fs::remove_all(root_, ignored);
+  // What the tool started (an app it opened, a reset tool and its children)
+  // is not this process's child and may still be starting: stop it all and
+  // wait for it before the folder goes, so that nothing writes into the
+  // folder as it is removed and nothing outlives the test.
+  StopProcessesOf(root_);
+  std::error_code error;
+  for (int attempt = 0; attempt < 10; ++attempt) {
+    fs::remove_all(root_, error);
+    if (!error) break;
+    StopProcessesOf(root_);
+  }
   if (in_process_) {
     unsetenv("TESVAR_SIM_ROOT");
     unsetenv("TESVAR_SIM_ANSWERS");

@@ -23,6 +23,18 @@ std::string UninstallerBundle();
 std::string ExecutableOf(const std::string& bundle);
 std::string StandInProgram();
 
+// A new folder in $TMPDIR (else /tmp) named PREFIX-XXXXXX, canonical. A
+// test removes it when done.
+std::string MakeTempDir(const std::string& prefix);
+
+// The processes, other than this one, of the simulated Mac at |root| or of
+// any under it: their executable or an argument lies under |root|, or their
+// environment has TESVAR_SIM_ROOT there.
+std::vector<pid_t> ProcessesOf(const std::string& root);
+// Kills every one of them and waits until each has exited, children of this
+// process or not.
+void StopProcessesOf(const std::string& root);
+
 // events[index], counted from the end when negative (-1 is the last). When
 // there is no such event the test fails, saying what there was, and null
 // stands in (looking a member up in it fails the test too): a run that went

@@ -5,9 +5,13 @@
 
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <filesystem>
 #include <thread>
 
 #include "platform/sim/process.h"
@@ -101,6 +105,51 @@ TEST(SimMacHelper, StandInsNeverOutliveTheTestThatStartedThem) {
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   EXPECT_TRUE(gone());
   for (int end : {report[0], report[1], go[0], go[1]}) close(end);
+}
+
+// Starts |argv| with |env| as its whole environment, as a process the tool
+// started would run: not known to the SimMac.
+pid_t StartUnknown(std::vector<std::string> argv,
+                   std::vector<std::string> env) {
+  std::vector<char*> args, envp;
+  for (std::string& arg : argv) args.push_back(arg.data());
+  for (std::string& entry : env) envp.push_back(entry.data());
+  args.push_back(nullptr);
+  envp.push_back(nullptr);
+  pid_t pid = -1;
+  EXPECT_EQ(
+      posix_spawn(&pid, args[0], nullptr, nullptr, args.data(), envp.data()),
+      0);
+  return pid;
+}
+
+TEST(SimMacHelper, StopsWhatTheToolLeftBeforeTheFolderGoes) {
+  std::string root;
+  std::vector<pid_t> left;
+  {
+    SimMac mac;
+    mac.InstallTesvar();
+    root = mac.root();
+    // An app started from the simulated Mac by someone else (the tool opens
+    // Tesvar so), which has not said it is there; and a reset tool's child
+    // that writes into the folder without pause, known only by its
+    // environment.
+    left.push_back(StartUnknown(
+        {mac.Host("/Applications/Tesvar.app/Contents/MacOS/Tesvar"), "exit=60"},
+        {}));
+    left.push_back(StartUnknown(
+        {"/bin/sh", "-c",
+         "while :; do echo x >> \"$TESVAR_SIM_ROOT/app.log\"; done"},
+        {"TESVAR_SIM_ROOT=" + root}));
+    while (!mac.Exists("/app.log"))
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  for (pid_t pid : left) {
+    EXPECT_FALSE(SimMac::IsAlive(pid)) << pid;
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+  }
+  EXPECT_FALSE(std::filesystem::exists(root)) << root;
 }
 
 }  // namespace

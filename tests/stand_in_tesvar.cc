@@ -20,9 +20,10 @@
 // Whatever the mode, it ends by itself after two minutes, so that a failed test
 // never leaves it behind for long. Started with TESVAR_SIM_ROOT set (as the
 // tool's "open app" does) and no arguments, it appends its process id to
-// launched.log there. With TESVAR_SIM_ROOT set it also appends "term PID" to
-// app.log there when the quit request arrives and "exit PID" when it exits, and
-// "PID NANOSECONDS" (on the steady clock) to exited.log as it exits. Started
+// launched.log there once its SIGTERM handler is in place. With
+// TESVAR_SIM_ROOT set it also appends "term PID" to app.log there when the
+// quit request arrives and "exit PID" when it exits, and "PID NANOSECONDS"
+// (on the steady clock) to exited.log as it exits. Started
 // with no arguments (as opening the app starts it) from a bundle B.app beside
 // which a file B.app.stand-in stands, it takes its mode from that file
 // ("refuse-quit": ignores SIGTERM, as a Tesvar with unsaved text declines to
@@ -138,7 +139,6 @@ int main(int argc, char* argv[]) {
   const std::string mode =
       argc > 1 ? argv[1] : (told == "refuse-quit" ? "ignore" : "quit");
   const char* root = std::getenv("TESVAR_SIM_ROOT");
-  if (argc == 1) Log(root, "launched.log", std::to_string(getpid()));
   if (mode == "undumpable") prctl(PR_SET_DUMPABLE, 0);
   if (mode == "ignore") {
     signal(SIGTERM, SIG_IGN);
@@ -147,6 +147,8 @@ int main(int argc, char* argv[]) {
     action.sa_handler = OnTerm;
     sigaction(SIGTERM, &action, nullptr);
   }
+  // Once it is listed there, a quit request is answered as its mode says.
+  if (argc == 1) Log(root, "launched.log", std::to_string(getpid()));
   // Whoever opened it learns that a quit request now meets the handler.
   if (is_told) std::ofstream(bundle + ".ready");
   // A test that started this process learns that the handler is in place,

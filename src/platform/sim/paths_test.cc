@@ -5,6 +5,8 @@
 
 #include <filesystem>
 
+#include "sim_mac.h"
+
 namespace sim {
 namespace {
 
@@ -65,9 +67,7 @@ TEST(SimPaths, FindsTheBundleThatEnclosesAnExecutable) {
 class ResolveLinksTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/tesvar-links-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir_ = fs::canonical(pattern).string();
+    dir_ = testing_sim::MakeTempDir("tesvar-links");
     fs::create_directories(dir_ + "/real/Tesvar.app");
   }
   void TearDown() override { fs::remove_all(dir_); }

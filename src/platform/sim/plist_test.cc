@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "sim_mac.h"
+
 namespace sim {
 namespace {
 
@@ -259,9 +261,7 @@ TEST(TopLevelString, SurvivesNestingThatWouldExhaustTheStack) {
 class InfoPlistFile : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/tesvar-plist-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    bundle_ = pattern;
+    bundle_ = testing_sim::MakeTempDir("tesvar-plist");
     std::filesystem::create_directories(bundle_ + "/Contents");
   }
   void TearDown() override { std::filesystem::remove_all(bundle_); }

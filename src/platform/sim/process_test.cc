@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "platform/sim/io.h"
+#include "sim_mac.h"
 
 namespace sim {
 namespace {
@@ -34,11 +35,7 @@ void AwaitExit(Process& process, double limit) {
 
 class ProcessTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/tesvar-process-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir_ = pattern;
-  }
+  void SetUp() override { dir_ = testing_sim::MakeTempDir("tesvar-process"); }
   void TearDown() override { std::filesystem::remove_all(dir_); }
   std::string Read(const std::string& name) {
     std::ifstream in(dir_ + "/" + name);
@@ -76,6 +73,16 @@ TEST_F(ProcessTest, ChildGetsExactlyItsArgumentsAndNoOtherDescriptor) {
   EXPECT_EQ(fds, (std::vector<std::string>{"0", "1", "2"}));
   EXPECT_EQ(std::filesystem::read_symlink(proc + "/fd/1"), "/dev/null");
   EXPECT_EQ(std::filesystem::read_symlink(proc + "/fd/2"), "/dev/null");
+  // The shell's "sleep" goes with it, rather than outliving the test; the
+  // shell may not have started it yet.
+  const std::string children =
+      proc + "/task/" + std::to_string(child->pid()) + "/children";
+  pid_t sleeper = 0;
+  for (int i = 0; i < 500 && sleeper == 0; ++i) {
+    std::ifstream(children) >> sleeper;
+    if (sleeper == 0) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  if (sleeper > 0) kill(sleeper, SIGKILL);
   child->Signal(SIGKILL);
   AwaitExit(*child, 5);
 }

@@ -2,6 +2,7 @@
 #ifndef TESVAR_PLATFORM_SIM_TERMINAL_H_
 #define TESVAR_PLATFORM_SIM_TERMINAL_H_
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -16,10 +17,32 @@ struct TerminalDialog {
   bool checkbox_ticked = false;  // Updated as the user toggles it.
 };
 
-// Draws |dialog| on the terminal |tty| (never on standard output) and reads
-// the answer from its keyboard. Returns the button result, or -1001 when the
-// terminal closes.
+// Draws |dialog| on the terminal |tty| (never on standard output), wrapped
+// to the terminal's width, and reads the answer from its keyboard: a
+// button's number, 0 for the checkbox, or Return alone for the first button
+// (the default, as on a Mac). Returns the button result, or -1001 when the
+// terminal closes. The requests to the desktop noted since the last dialog
+// are shown first.
 long RunTerminalDialog(int tty, TerminalDialog* dialog);
+
+// Notes for the person at the terminal what was just asked of the desktop
+// ("opened", "Tesvar"), when the dialogs are answered there; never when they
+// come from an answers file. The notes are shown as one line before the next
+// dialog, or when the tool exits.
+void NoteDesktopRequest(const std::string& verb, const std::string& object);
+
+// The line a dialog on a terminal |columns| wide is wrapped to: the
+// terminal's width, within a minimum and a maximum; a terminal whose width
+// is not known counts as 80 columns.
+std::size_t LineWidth(int columns);
+std::size_t LineWidthOf(int tty);
+
+// |text| wrapped at spaces into lines of at most |width| columns, each
+// indented by |indent|, keeping the text's own line breaks. The continuation
+// lines of a numbered or dashed item ("1. ", "2) ", "- ") are indented under
+// the item's text. A word longer than a line is cut.
+std::string WrapText(const std::string& text, std::size_t width,
+                     std::size_t indent);
 
 }  // namespace sim
 

@@ -1,0 +1,219 @@
+#include "platform/sim/terminal.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <termios.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/sim/session.h"
+#include "pty.h"
+#include "sim_mac.h"
+
+namespace sim {
+namespace {
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+std::vector<std::string> Words(const std::string& text) {
+  std::vector<std::string> words;
+  std::istringstream in(text);
+  for (std::string word; in >> word;) words.push_back(word);
+  return words;
+}
+
+// Columns on the terminal: escape sequences take none, a UTF-8 character
+// one.
+std::size_t Columns(const std::string& line) {
+  std::size_t columns = 0;
+  for (std::size_t i = 0; i < line.size(); ++i) {
+    if (line[i] == '\033') {
+      i = line.find('m', i);
+      if (i == std::string::npos) break;
+    } else if ((static_cast<unsigned char>(line[i]) & 0xC0) != 0x80) {
+      ++columns;
+    }
+  }
+  return columns;
+}
+
+std::size_t IndentOf(const std::string& line) {
+  return line.find_first_not_of(' ');
+}
+
+constexpr char kGuidance[] =
+    "1. Open the installed Tesvar app once.\n2. In Accessibility (or Device "
+    "Control), add /Applications/Tesvar.app and allow access.\n\nIf an old "
+    "enabled entry is still visible, close and reopen System Settings.";
+
+TEST(TerminalWrap, FitsTheWidthKeepsWordsWholeAndIndentsItems) {
+  for (std::size_t width : {23u, 39u, 79u, 99u}) {
+    const std::string wrapped = WrapText(kGuidance, width, 2);
+    // At the narrowest, only the path is longer than a line and cut.
+    if (width > 30) {
+      EXPECT_EQ(Words(wrapped), Words(kGuidance)) << width;
+    }
+    for (const std::string& line : Lines(wrapped)) {
+      EXPECT_LE(Columns(line), width) << width << ": " << line;
+      if (!line.empty()) {
+        EXPECT_GE(IndentOf(line), 2u) << line;
+      }
+    }
+  }
+  // At 39 columns both items take more than one line; their continuation
+  // lines stand under the item's text, the plain paragraph's under its own.
+  const std::vector<std::string> lines = Lines(WrapText(kGuidance, 39, 2));
+  ASSERT_EQ(lines.size(), 10u) << WrapText(kGuidance, 39, 2);
+  EXPECT_EQ(lines[0], "  1. Open the installed Tesvar app");
+  EXPECT_EQ(lines[1], "     once.");
+  EXPECT_EQ(lines[2], "  2. In Accessibility (or Device");
+  EXPECT_EQ(lines[3], "     Control), add");
+  EXPECT_EQ(lines[4], "     /Applications/Tesvar.app and allow");
+  EXPECT_EQ(lines[5], "     access.");
+  EXPECT_EQ(lines[6], "");
+  EXPECT_EQ(lines[7], "  If an old enabled entry is still");
+  EXPECT_EQ(lines[8], "  visible, close and reopen System");
+  EXPECT_EQ(lines[9], "  Settings.");
+}
+
+TEST(TerminalWrap, CutsOnlyWhatCannotFitAndCountsCharactersNotBytes) {
+  // A path longer than a line is cut at the line's end, and only it.
+  EXPECT_EQ(WrapText("see /Applications/Tesvar.app now", 12, 0),
+            "see\n/Application\ns/Tesvar.app\nnow\n");
+  // "é" and "…" are two and three bytes, one column each.
+  EXPECT_EQ(WrapText("déjà vu…", 8, 0), "déjà vu…\n");
+  EXPECT_EQ(WrapText("déjà vu… x", 8, 0), "déjà vu…\nx\n");
+  EXPECT_EQ(WrapText("", 20, 2), "\n");
+}
+
+TEST(TerminalWrap, TakesTheTerminalsWidthWithinLimits) {
+  const std::pair<int, std::size_t> cases[] = {
+      {0, 79},  {-1, 79}, {10, 23},  {24, 23},
+      {40, 39}, {80, 79}, {100, 99}, {250, 99},
+  };
+  for (const auto& [columns, width] : cases)
+    EXPECT_EQ(LineWidth(columns), width) << columns;
+  testing_sim::Pty pty(40);
+  EXPECT_EQ(LineWidthOf(pty.terminal()), 39u);
+  EXPECT_EQ(LineWidthOf(-1), 79u);  // Not a terminal.
+}
+
+TerminalDialog Guidance() {
+  TerminalDialog dialog;
+  dialog.title = "Old Tesvar approvals were reset";
+  dialog.text = kGuidance;
+  dialog.buttons = {"Open Tesvar & Accessibility", "Open Input Monitoring",
+                    "Done"};
+  return dialog;
+}
+
+TEST(TerminalDialogKeys, ReturnPressesTheFirstButtonWhichIsMarked) {
+  testing_sim::Pty pty(40);
+  TerminalDialog dialog = Guidance();
+  pty.Type("\n");
+  EXPECT_EQ(RunTerminalDialog(pty.terminal(), &dialog), 1000);
+  const std::string screen = pty.Screen();
+  // The default's mark, wrapped under the button's title.
+  EXPECT_NE(screen.find("  1) Open Tesvar & Accessibility\n     (Return)\n"),
+            std::string::npos)
+      << screen;
+  EXPECT_NE(screen.find("  3) Done\n"), std::string::npos) << screen;
+  EXPECT_NE(screen.find("Return alone presses 1"), std::string::npos);
+  // Nothing on the screen runs past the terminal's 40 columns.
+  for (const std::string& line : Lines(screen))
+    EXPECT_LE(Columns(line), 39u) << line;
+}
+
+TEST(TerminalDialogKeys, AWrongKeySaysWhichNumbersAreValid) {
+  struct Case {
+    std::string keys;
+    bool has_checkbox;
+    long result;
+    std::string said;  // Empty: no complaint.
+    bool ticked;
+  } cases[] = {
+      {"7\n3\n", false, 1002, "type 1, 2 or 3.", false},
+      {"x\n 2 \n", false, 1001, "type 1, 2 or 3.", false},
+      {"0\n1\n", false, 1000, "type 1, 2 or 3.", false},
+      {"0\n\n", true, 1000, "", true},
+      {"0\n0\n4\n2\n", true, 1001, "type 1, 2 or 3, or 0 for the box.", false},
+      {"\x04", false, -1001, "", false},  // The terminal's end of input.
+  };
+  for (const Case& c : cases) {
+    testing_sim::Pty pty(100);
+    TerminalDialog dialog = Guidance();
+    dialog.has_checkbox = c.has_checkbox;
+    dialog.checkbox_title = "Clear Tesvar keyboard permissions";
+    pty.Type(c.keys);
+    EXPECT_EQ(RunTerminalDialog(pty.terminal(), &dialog), c.result) << c.keys;
+    EXPECT_EQ(dialog.checkbox_ticked, c.ticked) << c.keys;
+    const std::string screen = pty.Screen();
+    const bool complained =
+        screen.find("That is not one of the choices") != std::string::npos;
+    EXPECT_EQ(complained, !c.said.empty()) << c.keys << screen;
+    if (!c.said.empty()) {
+      EXPECT_NE(screen.find(c.said), std::string::npos) << c.keys << screen;
+    }
+  }
+}
+
+// Dialogs answered at the terminal, as for a person trying the tool.
+class TerminalNotes : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    unsetenv("TESVAR_SIM_ANSWERS");
+    ResetSessionForTesting();
+  }
+  void TearDown() override { ResetSessionForTesting(); }
+};
+
+TEST_F(TerminalNotes, ShowsWhatWasAskedOfTheDesktopInOneLineBeforeTheDialog) {
+  NoteDesktopRequest("opened", "Tesvar");
+  NoteDesktopRequest("opened", "the Accessibility pane");
+  testing_sim::Pty pty(80);
+  // The keys are typed before the dialog is up; their echo would come first.
+  termios modes;
+  ASSERT_EQ(tcgetattr(pty.terminal(), &modes), 0);
+  modes.c_lflag &= ~static_cast<tcflag_t>(ECHO);
+  ASSERT_EQ(tcsetattr(pty.terminal(), TCSANOW, &modes), 0);
+  TerminalDialog dialog = Guidance();
+  pty.Type("2\n3\n");
+  EXPECT_EQ(RunTerminalDialog(pty.terminal(), &dialog), 1001);
+  EXPECT_EQ(pty.Screen().find("(opened Tesvar and the Accessibility pane)\n"
+                              "\n\033[1mOld Tesvar approvals were reset"),
+            0u)
+      << pty.Screen();
+  // Shown once: the next dialog starts with its title.
+  NoteDesktopRequest("opened", "the Input Monitoring pane");
+  NoteDesktopRequest("showed in Finder:", "/Applications/Tesvar.app");
+  EXPECT_EQ(RunTerminalDialog(pty.terminal(), &dialog), 1002);
+  const std::string second = pty.Screen();
+  const std::size_t line = second.find(
+      "(opened the Input Monitoring pane; showed in Finder: "
+      "/Applications/Tesvar.app)\n\n\033[1mOld");
+  EXPECT_NE(line, std::string::npos) << second;
+  EXPECT_EQ(second.find("(opened Tesvar", 1), std::string::npos) << second;
+}
+
+TEST_F(TerminalNotes, NeverWhenTheAnswersComeFromAFile) {
+  setenv("TESVAR_SIM_ANSWERS", "/nonexistent/answers", 1);
+  ResetSessionForTesting();
+  NoteDesktopRequest("opened", "Tesvar");
+  unsetenv("TESVAR_SIM_ANSWERS");
+  ResetSessionForTesting();
+  testing_sim::Pty pty(80);
+  TerminalDialog dialog = Guidance();
+  pty.Type("3\n");
+  EXPECT_EQ(RunTerminalDialog(pty.terminal(), &dialog), 1002);
+  EXPECT_EQ(pty.Screen().find("(opened"), std::string::npos) << pty.Screen();
+}
+
+}  // namespace
+}  // namespace sim

@@ -1,0 +1,239 @@
+// The try-out command and the dialogs on the terminal, driven on a
+// pseudo-terminal as a person would: whatever the answers, Ctrl-C included,
+// scripts/try.sh ends with status 0, says what is true and leaves no folder
+// and no process behind.
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "pty.h"
+#include "sim_mac.h"
+
+extern char** environ;
+
+namespace testing_sim {
+namespace {
+
+namespace fs = std::filesystem;
+
+bool Has(const std::string& text, const std::string& part) {
+  return text.find(part) != std::string::npos;
+}
+
+class TryOut : public ::testing::Test {
+ protected:
+  void SetUp() override { tmp_ = MakeTempDir("tesvar-try"); }
+  void TearDown() override {
+    StopProcessesOf(tmp_);
+    std::error_code ignored;
+    fs::remove_all(tmp_, ignored);
+  }
+
+  // scripts/try.sh with |args| on |pty|, in a temporary folder of its own,
+  // on the bundles of this build.
+  void Start(Pty& pty, const std::vector<std::string>& args = {}) const {
+    std::vector<std::string> argv = {
+        "/bin/bash", std::string(TESVAR_SOURCE_DIR) + "/scripts/try.sh"};
+    argv.insert(argv.end(), args.begin(), args.end());
+    pty.Start(argv, {"TMPDIR=" + tmp_,
+                     std::string("TESVAR_TRY_BUILD=") + TESVAR_BUILD_DIR});
+  }
+
+  // Answers each dialog with the next of |keys| once its prompt is up.
+  static void Answer(Pty& pty, const std::vector<std::string>& keys) {
+    for (const std::string& key : keys) {
+      ASSERT_TRUE(pty.WaitFor("(Return alone presses 1)")) << pty.Screen();
+      ASSERT_TRUE(pty.WaitFor(": ")) << pty.Screen();
+      pty.Type(key);
+    }
+  }
+
+  // The try-out's folder is gone, and nothing it started still runs.
+  void ExpectNothingLeft() const {
+    std::vector<std::string> left;
+    for (const fs::directory_entry& entry : fs::directory_iterator(tmp_))
+      left.push_back(entry.path().filename());
+    EXPECT_EQ(left, std::vector<std::string>{});
+    EXPECT_EQ(ProcessesOf(tmp_), std::vector<pid_t>{});
+  }
+
+  std::string tmp_;
+};
+
+TEST_F(TryOut, CancelReturnOrCtrlCEndsWithZeroAndLeavesNothing) {
+  struct Case {
+    std::vector<std::string> keys;
+    std::string said;
+  } cases[] = {
+      {{"1\n"}, "was not asked to quit and is still running."},
+      {{"\n"}, "was not asked to quit and is still running."},  // Cancel.
+      {{"\x03"}, "(Ctrl-C: the tool was stopped.)"},
+      {{"3\n", "1\n"}, "was not asked to quit and is still running."},
+      {{"3\n", "\x03"}, "(Ctrl-C: the tool was stopped.)"},
+  };
+  for (const Case& c : cases) {
+    Pty pty;
+    Start(pty);
+    Answer(pty, c.keys);
+    EXPECT_EQ(pty.Finish(), 0) << pty.Screen();
+    const std::string screen = pty.Screen();
+    EXPECT_TRUE(Has(screen, c.said)) << screen;
+    EXPECT_TRUE(Has(screen, "Applications: Tesvar.app")) << screen;
+    EXPECT_TRUE(Has(screen, "What tccutil was asked:\n  nothing")) << screen;
+    EXPECT_TRUE(Has(screen, "Every process of the simulated Mac was stopped"))
+        << screen;
+    EXPECT_FALSE(Has(screen, "events.log")) << screen;  // Removed at the end.
+    ExpectNothingLeft();
+  }
+}
+
+TEST_F(TryOut, UninstallSaysWhereTheAppWentAndThatNothingIsLeft) {
+  Pty pty;
+  Start(pty, {"uninstaller"});
+  Answer(pty, {"3\n", "2\n", "\n"});
+  EXPECT_EQ(pty.Finish(), 0) << pty.Screen();
+  const std::string screen = pty.Screen();
+  EXPECT_TRUE(Has(screen, "Applications: nothing\n")) << screen;
+  EXPECT_TRUE(Has(screen, "/.Trash): Tesvar.app")) << screen;
+  EXPECT_TRUE(Has(screen, "was asked to quit and did.")) << screen;
+  EXPECT_TRUE(Has(screen, "tccutil reset Accessibility com.dorvane.tesvar"))
+      << screen;
+  ExpectNothingLeft();
+}
+
+TEST_F(TryOut, TesvarOpenedAgainByTheToolIsToldOfAndStopped) {
+  Pty pty;
+  Start(pty, {"repair"});
+  Answer(pty, {"2\n", "1\n"});
+  // What was asked of the desktop is said on the terminal before the dialog
+  // comes back.
+  ASSERT_TRUE(
+      pty.WaitFor("(opened Tesvar and the Accessibility pane)\n\n"
+                  "\033[1mOld Tesvar approvals were reset"))
+      << pty.Screen();
+  Answer(pty, {"2\n"});
+  ASSERT_TRUE(pty.WaitFor("(opened the Input Monitoring pane)\n"))
+      << pty.Screen();
+  Answer(pty, {"3\n"});
+  EXPECT_EQ(pty.Finish(), 0) << pty.Screen();
+  const std::string screen = pty.Screen();
+  EXPECT_TRUE(Has(screen, "started by this script) was asked to quit and did."))
+      << screen;
+  EXPECT_TRUE(
+      Has(screen, "The tool opened Tesvar again (once): still running as"))
+      << screen;
+  ExpectNothingLeft();
+}
+
+TEST_F(TryOut, RefusesAMisspeltArgumentAndSaysItNeedsATerminal) {
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"reapir"}, {"repair", "now"}}) {
+    Pty pty;
+    Start(pty, args);
+    EXPECT_EQ(pty.Finish(), 2) << pty.Screen();
+    EXPECT_EQ(pty.Screen(), "usage: scripts/try.sh [uninstaller|repair]\n");
+  }
+  // In a session with no terminal at all, as from a job or CI.
+  const std::string script = std::string(TESVAR_SOURCE_DIR) + "/scripts/try.sh";
+  const std::string tmp = "TMPDIR=" + tmp_;
+  std::vector<std::string> env = {tmp, "TESVAR_TRY_BUILD=/nonexistent"};
+  for (char** e = environ; *e; ++e) env.push_back(*e);
+  std::vector<char*> envp;
+  for (std::string& entry : env) envp.push_back(entry.data());
+  envp.push_back(nullptr);
+  const char* argv[] = {"/bin/bash", script.c_str(), nullptr};
+  int err[2];
+  ASSERT_EQ(pipe(err), 0);
+  posix_spawnattr_t attr;
+  posix_spawnattr_init(&attr);
+  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSID);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_adddup2(&actions, err[1], 2);
+  pid_t pid;
+  ASSERT_EQ(posix_spawn(&pid, argv[0], &actions, &attr,
+                        const_cast<char**>(argv), envp.data()),
+            0);
+  posix_spawn_file_actions_destroy(&actions);
+  posix_spawnattr_destroy(&attr);
+  close(err[1]);
+  std::string said;
+  char buffer[512];
+  for (ssize_t n; (n = read(err[0], buffer, sizeof buffer)) > 0;)
+    said.append(buffer, static_cast<std::size_t>(n));
+  close(err[0]);
+  int status;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  EXPECT_EQ(WEXITSTATUS(status), 2) << said;
+  EXPECT_TRUE(Has(said, "scripts/try.sh needs a terminal")) << said;
+  ExpectNothingLeft();
+}
+
+TEST(TerminalDialogs,
+     DesktopRequestsAreToldOnTheTerminalNeverOnStandardOutput) {
+  SimMac mac;
+  mac.InstallTesvar();
+  mac.WriteResetTool("exit 0");
+  Pty pty(40);
+  std::string out;
+  pty.Start({ExecutableOf(RepairBundle())},
+            {"TESVAR_SIM_ROOT=" + mac.root(),
+             "TESVAR_SIM_ANSWERS=", "TESVAR_SIM_EVENTS=" + mac.EventsPath(),
+             std::string("HOME=") + kHome},
+            &out);
+  for (const char* key : {"2\n", "1\n", "2\n", "3\n"}) {
+    ASSERT_TRUE(pty.WaitFor("(Return alone")) << pty.Screen();
+    ASSERT_TRUE(pty.WaitFor(": ")) << pty.Screen();
+    pty.Type(key);
+  }
+  EXPECT_EQ(pty.Finish(), 0) << pty.Screen();
+  const std::string screen = pty.Screen();
+  // Wrapped to the terminal's 40 columns like the dialog.
+  EXPECT_TRUE(Has(screen, "(opened Tesvar and the Accessibility\n pane)\n"))
+      << screen;
+  EXPECT_TRUE(Has(screen, "(opened the Input Monitoring pane)\n")) << screen;
+  EXPECT_EQ(out, "");
+  ToolRun run;
+  run.events = mac.Events();
+  EXPECT_EQ(run.Of("open-app").size(), 1u);
+  EXPECT_EQ(run.Of("open-url").size(), 2u);
+}
+
+TEST(TerminalDialogs, WhatTheLastAnswerAskedIsToldAsTheToolExits) {
+  SimMac mac;
+  mac.InstallTesvar();
+  mac.WriteResetTool("exit 0");
+  mac.WriteFile(kBin, "a file where the Bin would be");  // The move fails.
+  Pty pty(100);
+  std::string out;
+  pty.Start({ExecutableOf(UninstallerBundle())},
+            {"TESVAR_SIM_ROOT=" + mac.root(),
+             "TESVAR_SIM_ANSWERS=", "TESVAR_SIM_EVENTS=" + mac.EventsPath(),
+             std::string("HOME=") + kHome},
+            &out);
+  // Uninstall, confirm, then Return for "Show Applications", the last
+  // dialog's default.
+  for (const char* key : {"3\n", "2\n", "\n"}) {
+    ASSERT_TRUE(pty.WaitFor("(Return alone")) << pty.Screen();
+    ASSERT_TRUE(pty.WaitFor(": ")) << pty.Screen();
+    pty.Type(key);
+  }
+  EXPECT_EQ(pty.Finish(), 0) << pty.Screen();
+  const std::string screen = pty.Screen();
+  EXPECT_TRUE(Has(screen, "Tesvar was not removed")) << screen;
+  EXPECT_TRUE(Has(screen, "(showed in Finder: /Applications/Tesvar.app)\n"))
+      << screen;
+  EXPECT_EQ(out, "");
+}
+
+}  // namespace
+}  // namespace testing_sim
