@@ -1,14 +1,16 @@
 #!/usr/bin/env bash
 # The project's whole check, as CI runs it. In order: installs the packages
 # that are missing; checks the formatting of every C++, Objective-C++ and
-# header file; runs shellcheck on every script; compiles the macOS side for
-# 64-bit Arm (scripts/check-mac-build.sh); builds and runs the unit and
-# end-to-end tests in the Release build, then again under AddressSanitizer
-# and UndefinedBehaviorSanitizer; runs every test that took under a second
-# 20 times over with twice as many jobs as cores; runs each fuzz target for
-# ten seconds on its corpus. The run has a temporary folder of its own
+# header file; runs shellcheck on every script; builds the macOS side for
+# 64-bit Arm, links both bundles and the contract suite, and checks what
+# came out (scripts/check-mac-build.sh); builds and runs the unit, contract
+# and end-to-end tests in the Release build, then again under
+# AddressSanitizer and UndefinedBehaviorSanitizer; runs every test that took
+# under a second 20 times over with twice as many jobs as cores; runs each
+# fuzz target for ten seconds on its corpus. The run has a temporary folder of its own
 # (TMPDIR), and fails when it left a folder there or a process running. Its
-# last line says what passed, and how long it all took.
+# last line says what passed, and how long it all took. On a Mac it runs
+# scripts/test-mac.sh instead.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 started=$SECONDS
@@ -39,7 +41,7 @@ echo "== shell scripts"
 scripts=(scripts/*.sh .ci/run bench/run.sh)
 shellcheck "${scripts[@]}"
 
-echo "== the macOS side, compiled for 64-bit Arm (not linked, not run)"
+echo "== the macOS side, built and linked for 64-bit Arm (not run)"
 scripts/check-mac-build.sh
 
 jobs=$(nproc)
@@ -134,6 +136,6 @@ elapsed=$((SECONDS - started))
 fuzz_summary=$(printf '%s, ' "${fuzzed[@]}")
 echo "All passed in $((elapsed / 60)) m $((elapsed % 60)) s:" \
      "formatting ($formatted files), shellcheck (${#scripts[@]} scripts)," \
-     "the macOS compile check; Release ${suites[default]}," \
+     "the macOS build check; Release ${suites[default]}," \
      "sanitizers ${suites[sanitize]}; $quick quick tests $repeats times" \
      "each; ${fuzz_summary%, }; nothing left behind."
