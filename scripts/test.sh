@@ -24,6 +24,9 @@ scripts/install-deps.sh
 # Everything the run makes in the temporary folder, and every process it
 # starts, can be told from what other work on the machine does.
 run_tmp=$(mktemp -d "${TMPDIR:-/tmp}/tesvar-test-XXXXXX")
+# Open to others as /tmp is: run as root, some tests run the tool as an
+# ordinary user in folders made here.
+chmod 755 "$run_tmp"
 export TMPDIR=$run_tmp
 scratch=$(mktemp -d "$run_tmp/run-XXXXXX")  # The run's own files.
 trap 'rm -rf "$run_tmp"' EXIT
