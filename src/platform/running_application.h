@@ -17,7 +17,8 @@ using RunningApplicationRef = std::shared_ptr<RunningApplication>;
 // NSRunningApplication runningApplicationsWithBundleIdentifier:. Absent when
 // the platform could not tell what runs: macOS always gives a list; the
 // simulated Mac gives none when it cannot read the process table through
-// (out of descriptors, say).
+// (out of descriptors, say), or when a process that may be an instance
+// cannot be looked at.
 std::optional<std::vector<RunningApplicationRef>>
 RunningApplicationsWithBundleIdentifier(const std::string& identifier);
 // bundleURL. Null when the instance has no bundle location.

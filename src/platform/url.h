@@ -22,7 +22,9 @@ URLRef URLWithString(const std::string& string);
 // path. Empty for a null URL.
 std::string Path(const URLRef& url);
 
-// URLByResolvingSymlinksInPath: every symbolic link in the path replaced.
+// URLByResolvingSymlinksInPath: every symbolic link in the path that leads
+// somewhere replaced. One that leads nowhere (dangling, or into a loop) is
+// kept as it is, with what follows it.
 URLRef URLByResolvingSymlinksInPath(const URLRef& url);
 
 // getResourceValue:forKey:error: with NSURLFileResourceIdentifierKey, read
