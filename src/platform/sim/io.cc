@@ -40,19 +40,6 @@ std::size_t Write(int fd, std::string_view data) {
   return written;
 }
 
-int ReadAll(int fd, std::size_t limit, std::string* out) {
-  out->clear();
-  char buffer[16384];
-  for (;;) {
-    const ssize_t n = read(fd, buffer, sizeof buffer);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return errno;
-    if (n == 0) return 0;
-    if (static_cast<std::size_t>(n) > limit - out->size()) return EFBIG;
-    out->append(buffer, static_cast<std::size_t>(n));
-  }
-}
-
 int ReadUpTo(int fd, std::size_t limit, std::string* out) {
   out->clear();
   char buffer[16384];
@@ -65,6 +52,13 @@ int ReadUpTo(int fd, std::size_t limit, std::string* out) {
     out->append(buffer, static_cast<std::size_t>(n));
   }
   return 0;
+}
+
+int ReadAll(int fd, std::size_t limit, std::string* out) {
+  // One byte past the limit is enough to tell that there was more.
+  const int error = ReadUpTo(fd, limit + 1, out);
+  if (error != 0) return error;
+  return out->size() > limit ? EFBIG : 0;
 }
 
 bool IsResourceError(int error) {
