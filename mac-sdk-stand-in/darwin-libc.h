@@ -55,4 +55,8 @@ int* __error(void);
 #undef errno
 #define errno (*__error())
 
+// Darwin's fcntl command that gives the path of a descriptor, which glibc
+// has no counterpart of.
+#define F_GETPATH 50
+
 #endif  // TESVAR_MAC_SDK_DARWIN_LIBC_H_

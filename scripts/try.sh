@@ -48,40 +48,38 @@ if [ -z "$build" ]; then
     { echo "The build failed (see above)." >&2; exit 1; }
 fi
 
-# The processes of the simulated Mac in $1: started with it as their
-# TESVAR_SIM_ROOT (the tool and whatever it started), or running a program
-# that lies in it. This script itself never has that setting in its
-# environment, so neither have the commands that look.
+# The processes of the simulated Mac in $1, by process id: those that
+# checked in with it (the stand-in Tesvar this script starts, and every
+# Tesvar the tool opens), as src/platform/sim/README.md describes. An entry
+# is live while its process holds it locked; once the process has ended, a
+# shared lock is had at once.
 processes_of() {
-  {
-    grep -lxzF "TESVAR_SIM_ROOT=$1" /proc/[0-9]*/environ
-    find /proc/[0-9]*/exe -maxdepth 0 -lname "$1/*"
-  } 2>/dev/null | cut -d/ -f3 | sort -un || true
+  local entry
+  for entry in "$1/private/var/run/running-applications/"[0-9]*; do
+    [ -f "$entry" ] || continue
+    flock -s -n "$entry" true 2>/dev/null || echo "${entry##*/}"
+  done
 }
 
-# True while process $1 runs; a zombie has ended.
+# Whether process $2 of the simulated Mac in $1 still runs.
 is_running() {
-  local stat
-  read -r stat 2>/dev/null </proc/"$1"/stat || return 1
-  stat=${stat##*) }
-  [ "${stat%% *}" != Z ] && [ "${stat%% *}" != X ]
+  local entry="$1/private/var/run/running-applications/$2"
+  [ -f "$entry" ] && ! flock -s -n "$entry" true 2>/dev/null
 }
 
 # Kills every process of the simulated Mac in $1 and waits until each has
-# ended, whether or not it is this script's child.
+# ended. Its entry is tested again right before the signal, so that no
+# process that took an ended one's id is signalled.
 # shellcheck disable=SC2317  # Called from the exit trap.
 stop_processes_of() {
-  local pids pid
-  for _ in 1 2 3 4 5 6 7 8 9 10; do
-    pids=$(processes_of "$1")
-    [ -n "$pids" ] || return 0
-    # shellcheck disable=SC2086  # One word per process id.
-    kill -KILL $pids 2>/dev/null || true
-    for pid in $pids; do
-      for _ in $(seq 500); do
-        is_running "$pid" || break
-        sleep 0.01
-      done
+  local pid
+  for pid in $(processes_of "$1"); do
+    is_running "$1" "$pid" && kill -KILL "$pid" 2>/dev/null
+  done
+  for pid in $(processes_of "$1"); do
+    for _ in $(seq 500); do
+      is_running "$1" "$pid" || break
+      sleep 0.01
     done
   done
   [ -z "$(processes_of "$1")" ]
@@ -116,10 +114,10 @@ unset TESVAR_SIM_ROOT TESVAR_SIM_ANSWERS TESVAR_SIM_EVENTS
 
 TESVAR_SIM_ROOT="$root" "$root/Applications/Tesvar.app/Contents/MacOS/Tesvar" &
 app_pid=$!
-# It lists itself in launched.log once it answers a quit request as an app
-# does; the tool must not find it before that.
+# It checks in once it answers a quit request as an app does; the tool must
+# not find it before that.
 for _ in $(seq 500); do
-  grep -qx "$app_pid" "$root/launched.log" 2>/dev/null && break
+  [ -e "$root/private/var/run/running-applications/$app_pid" ] && break
   sleep 0.01
 done
 
@@ -159,7 +157,7 @@ fi
 asked=no
 grep -q "\"event\":\"app-terminate\",\"pid\":$app_pid," "$events" 2>/dev/null &&
   asked=yes
-if is_running "$app_pid"; then
+if is_running "$root" "$app_pid"; then
   [ $asked = yes ] && how="was asked to quit and is still running" ||
     how="was not asked to quit and is still running"
 else

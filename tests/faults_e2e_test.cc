@@ -195,13 +195,16 @@ TEST(Faults, OutOfDescriptorsTheQuitStepDoesNotPassOnAGuess) {
   }
   SimMac mac;
   mac.InstallTesvar();
+  mac.InstallTesvar("/Applications/Other.app", "com.example.other");
   mac.WriteResetTool("exit 0");
   const pid_t app = mac.StartApp(kApp);
+  mac.StartApp("/Applications/Other.app");
   mac.SetAnswers({kMenuUninstall, ConfirmUninstall(0), kDone});
-  // Enough for the tool's own files and the installation check, too few to
-  // look through the running processes.
+  // Enough for the tool's own files (the standard three, the event log and
+  // the answers) and the installation check (the folder and its
+  // Info.plist), too few to read the two check-ins through.
   const ToolRun run = RunLimited(
-      mac, "ulimit -n 6", ExecutableOf(testing_sim::UninstallerBundle()));
+      mac, "ulimit -n 7", ExecutableOf(testing_sim::UninstallerBundle()));
   EXPECT_EQ(run.LastAlertTitle(), "Quit Tesvar first");
   EXPECT_TRUE(SimMac::IsAlive(app));
   EXPECT_TRUE(run.Of("trash").empty());

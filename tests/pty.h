@@ -21,6 +21,9 @@ class Pty {
 
   // The terminal's end that a program draws on and reads keys from.
   int terminal() const { return terminal_; }
+  // The session's leader, which stands for a terminal window's shell and
+  // stays until this Pty goes.
+  pid_t leader() const { return leader_; }
 
   // Starts |argv| in a session of its own with this as its controlling
   // terminal (its /dev/tty), standard input and standard error on it, and

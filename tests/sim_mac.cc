@@ -6,23 +6,24 @@
 #include <signal.h>
 #include <spawn.h>
 #include <stdlib.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <stdexcept>
 #include <thread>
 
-#include "platform/sim/io.h"
+#include "platform/sim/check_in.h"
 #include "platform/sim/process.h"
-#include "platform/sim/session.h"
+#include "platform/sim/reset_for_testing.h"
 
 extern char** environ;
 
@@ -114,125 +115,150 @@ std::string MakeTempDir(const std::string& prefix) {
 
 namespace {
 
-// The text of /proc/PID/NAME; empty when it cannot be read. Plain reads:
-// a stream would throw when the process ends while it is read.
-std::string ProcText(pid_t pid, const char* name) {
-  const std::string path = "/proc/" + std::to_string(pid) + "/" + name;
-  int fd;
-  do {
-    fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  } while (fd < 0 && errno == EINTR);
-  std::string text;
-  if (fd < 0) return text;
-  if (sim::ReadAll(fd, 1 << 20, &text) != 0) text.clear();
-  close(fd);
-  return text;
+// The pids of the stand-ins that live SimMacs started, which StopDescendants
+// leaves to them.
+std::vector<pid_t>& AppsOfLiveMacs() {
+  static std::vector<pid_t> apps;
+  return apps;
 }
 
-// The NUL-separated strings of a /proc file such as cmdline or environ.
-std::vector<std::string> ProcStrings(pid_t pid, const char* name) {
-  std::vector<std::string> strings;
-  std::istringstream in(ProcText(pid, name));
-  for (std::string item; std::getline(in, item, '\0');) strings.push_back(item);
-  return strings;
-}
-
-bool LiesUnder(const std::string& path, const std::string& root) {
-  return path.size() > root.size() && path.starts_with(root) &&
-         path[root.size()] == '/';
-}
-
-// A process of the simulated Mac at |root|: its executable or one of its
-// arguments lies under the root (an app of the simulated Mac, a reset tool's
-// shell), or it was started with the root as its TESVAR_SIM_ROOT (the tool,
-// whatever it started, and their children, even before their exec).
-bool BelongsTo(pid_t pid, const std::string& root) {
+// This process's children, as the kernel lists them per thread.
+std::vector<pid_t> Children() {
+  std::vector<pid_t> children;
   std::error_code error;
-  const fs::path exe =
-      fs::read_symlink("/proc/" + std::to_string(pid) + "/exe", error);
-  if (!error && LiesUnder(exe.string(), root)) return true;
-  for (const std::string& arg : ProcStrings(pid, "cmdline"))
-    if (LiesUnder(arg, root)) return true;
-  const std::string setting = "TESVAR_SIM_ROOT=" + root;
-  for (const std::string& entry : ProcStrings(pid, "environ"))
-    if (entry == setting || LiesUnder(entry, setting)) return true;
-  return false;
+  for (fs::directory_iterator task("/proc/self/task", error);
+       !error && task != fs::directory_iterator(); task.increment(error)) {
+    std::ifstream in(task->path() / "children");
+    for (pid_t pid; in >> pid;) children.push_back(pid);
+  }
+  return children;
+}
+
+// The children of |pid|, which need not be this process's.
+std::vector<pid_t> ChildrenOf(pid_t pid) {
+  std::vector<pid_t> children;
+  std::error_code error;
+  const fs::path tasks = "/proc/" + std::to_string(pid) + "/task";
+  for (fs::directory_iterator task(tasks, error);
+       !error && task != fs::directory_iterator(); task.increment(error)) {
+    std::ifstream in(task->path() / "children");
+    for (pid_t child; in >> child;) children.push_back(child);
+  }
+  return children;
+}
+
+// Reaps |pid|, a child of this process, if it has exited; true when it has.
+bool Reaped(pid_t pid) {
+  pid_t done;
+  do {
+    done = waitpid(pid, nullptr, WNOHANG);
+  } while (done < 0 && errno == EINTR);
+  return done != 0;
+}
+
+// Stops what has checked in with the simulated Mac at |root|: by a process
+// descriptor opened while its check-in shows that it still runs, so that no
+// other process that took its id since is signalled.
+void StopCheckedInApps(const std::string& root) {
+  const auto apps = sim::CheckedInAt(root);
+  if (!apps) return;
+  for (const sim::CheckedIn& app : *apps) {
+    const int pidfd = sim::OpenPidfd(app.pid);
+    if (pidfd >= 0 && sim::StillCheckedIn(app.entry))
+      syscall(SYS_pidfd_send_signal, pidfd, SIGKILL, nullptr, 0);
+    if (pidfd >= 0) close(pidfd);
+    close(app.entry);
+  }
 }
 
 }  // namespace
 
-std::vector<pid_t> ProcessesOf(const std::string& root) {
+void AdoptOrphans() { prctl(PR_SET_CHILD_SUBREAPER, 1); }
+
+std::vector<pid_t> LiveDescendants() {
   std::vector<pid_t> found;
-  std::error_code error;
-  // Stepped with an error code: a range-for would throw on a failed step.
-  for (fs::directory_iterator entry("/proc", error);
-       !error && entry != fs::directory_iterator(); entry.increment(error)) {
-    const std::string name = entry->path().filename().string();
-    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-    const pid_t pid = static_cast<pid_t>(std::stol(name));
-    if (pid != getpid() && BelongsTo(pid, root)) found.push_back(pid);
+  std::vector<pid_t> pending = Children();
+  while (!pending.empty()) {
+    const pid_t pid = pending.back();
+    pending.pop_back();
+    char state = 0;
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), {});
+    const std::size_t paren = text.rfind(')');
+    if (paren != std::string::npos && paren + 2 < text.size())
+      state = text[paren + 2];
+    if (state == 0 || state == 'Z' || state == 'X') continue;
+    found.push_back(pid);
+    const std::vector<pid_t> children = ChildrenOf(pid);
+    pending.insert(pending.end(), children.begin(), children.end());
   }
   return found;
 }
 
-namespace {
-
-// Waits until |pid| has exited; a zombie has, as it writes nothing more.
-// Works for processes that are not this one's children.
-void AwaitExit(pid_t pid) {
-  const int pidfd = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
+void StopDescendants() {
+  const auto kept = [](pid_t pid) {
+    const std::vector<pid_t>& apps = AppsOfLiveMacs();
+    return std::find(apps.begin(), apps.end(), pid) != apps.end();
+  };
+  // Killing a child hands its own children to this process: a few rounds
+  // reach them all.
   const auto give_up =
       std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  if (pidfd >= 0) {
-    pollfd exited = {pidfd, POLLIN, 0};
-    while (poll(&exited, 1, 10000) < 0 && errno == EINTR &&
-           std::chrono::steady_clock::now() < give_up) {
+  for (;;) {
+    std::vector<pid_t> children = Children();
+    std::erase_if(children, kept);
+    if (children.empty() || std::chrono::steady_clock::now() > give_up) return;
+    for (pid_t pid : children) {
+      if (!Reaped(pid)) kill(pid, SIGKILL);
     }
-    close(pidfd);
-    return;
-  }
-  // No descriptor (gone already, or none to spare): watch its state.
-  sim::ProcessStat stat;
-  while (sim::ReadProcessStat(pid, &stat) == sim::Lookup::kFound &&
-         stat.state != 'Z' && stat.state != 'X' &&
-         std::chrono::steady_clock::now() < give_up)
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-}
-
-}  // namespace
-
-void StopProcessesOf(const std::string& root) {
-  // A process killed while it started another leaves that one to the next
-  // look; a few looks find them all.
-  for (int round = 0; round < 100; ++round) {
-    const std::vector<pid_t> found = ProcessesOf(root);
-    if (found.empty()) return;
-    for (pid_t pid : found) kill(pid, SIGKILL);
-    for (pid_t pid : found) AwaitExit(pid);
+    for (pid_t pid : children) {
+      while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+      }
+    }
   }
 }
 
 SimMac::SimMac() : root_(MakeTempDir("tesvar-sim")) {
-  MakeDirectory("/Applications");
-  MakeDirectory("/usr/bin");
-  MakeDirectory(kHome);
+  AdoptOrphans();
+  // The layout that the try-out makes too.
+  std::string script =
+      std::string(TESVAR_SOURCE_DIR) + "/scripts/make-sim-mac.sh";
+  std::string root = root_;
+  char* argv[] = {script.data(), root.data(), nullptr};
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  pid_t pid;
+  int status = -1;
+  if (posix_spawn(&pid, argv[0], &actions, nullptr, argv, environ) == 0) {
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+  }
+  posix_spawn_file_actions_destroy(&actions);
+  if (status != 0) throw std::runtime_error("cannot lay out a simulated Mac");
 }
 
 SimMac::~SimMac() {
+  // The stand-ins this SimMac started, while they are its children and so
+  // keep their process ids.
   for (pid_t pid : apps_) {
-    kill(pid, SIGKILL);
-    waitpid(pid, nullptr, 0);
+    if (!Reaped(pid)) {
+      kill(pid, SIGKILL);
+      waitpid(pid, nullptr, 0);
+    }
+    std::erase(AppsOfLiveMacs(), pid);
   }
-  // What the tool started (an app it opened, a reset tool and its children)
-  // is not this process's child and may still be starting: stop it all and
-  // wait for it before the folder goes, so that nothing writes into the
-  // folder as it is removed and nothing outlives the test.
-  StopProcessesOf(root_);
+  // Then what runs on this simulated Mac, and whatever the tool left (an
+  // app it opened, a reset tool and its children): stopped and reaped
+  // before the folder goes, so that nothing writes into the folder as it
+  // is removed and nothing outlives the test.
+  StopCheckedInApps(root_);
+  StopDescendants();
   std::error_code error;
   for (int attempt = 0; attempt < 10; ++attempt) {
     fs::remove_all(root_, error);
     if (!error) break;
-    StopProcessesOf(root_);
+    StopDescendants();
   }
   if (in_process_) {
     unsetenv("TESVAR_SIM_ROOT");
@@ -303,16 +329,10 @@ std::vector<std::string> SimMac::ResetToolCalls() const {
 }
 
 pid_t SimMac::StartApp(const std::string& mac_bundle, const std::string& mode) {
-  return StartProgram(Host(mac_bundle + "/Contents/MacOS/Tesvar"), mode);
-}
-
-pid_t SimMac::StartProgram(const std::string& executable,
-                           const std::string& mode,
-                           const std::vector<std::string>& launcher,
-                           int folder) {
+  std::string executable = Host(mac_bundle + "/Contents/MacOS/Tesvar");
   int ready[2];
   if (pipe2(ready, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
-  const std::string fd = std::to_string(ready[1]);
+  std::string fd = std::to_string(ready[1]);
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   // The write end must survive the exec; dup2 onto itself clears CLOEXEC.
@@ -322,15 +342,18 @@ pid_t SimMac::StartProgram(const std::string& executable,
   posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
   posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
   posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-  if (folder >= 0) posix_spawn_file_actions_addfchdir_np(&actions, folder);
-  std::vector<std::string> args = launcher;
-  args.insert(args.end(), {executable, mode, fd});
-  std::vector<char*> argv;
-  for (std::string& arg : args) argv.push_back(arg.data());
-  argv.push_back(nullptr);
+  std::string mode_arg = mode;
+  char* argv[] = {executable.data(), mode_arg.data(), fd.data(), nullptr};
+  std::vector<std::string> env_strings = {"TESVAR_SIM_ROOT=" + root_};
+  for (char** e = environ; *e; ++e)
+    if (std::string_view(*e).rfind("TESVAR_SIM_", 0) != 0)
+      env_strings.push_back(*e);
+  std::vector<char*> env;
+  for (std::string& entry : env_strings) env.push_back(entry.data());
+  env.push_back(nullptr);
   pid_t pid;
-  const int failed = posix_spawn(&pid, args.front().c_str(), &actions, nullptr,
-                                 argv.data(), environ);
+  const int failed = posix_spawn(&pid, executable.c_str(), &actions, nullptr,
+                                 argv, env.data());
   posix_spawn_file_actions_destroy(&actions);
   close(ready[1]);
   if (failed) {
@@ -342,6 +365,7 @@ pid_t SimMac::StartProgram(const std::string& executable,
   }
   close(ready[0]);
   apps_.push_back(pid);
+  AppsOfLiveMacs().push_back(pid);
   return pid;
 }
 

@@ -27,13 +27,18 @@ std::string StandInProgram();
 // test removes it when done.
 std::string MakeTempDir(const std::string& prefix);
 
-// The processes, other than this one, of the simulated Mac at |root| or of
-// any under it: their executable or an argument lies under |root|, or their
-// environment has TESVAR_SIM_ROOT there.
-std::vector<pid_t> ProcessesOf(const std::string& root);
-// Kills every one of them and waits until each has exited, children of this
-// process or not.
-void StopProcessesOf(const std::string& root);
+// Makes this process the reaper of whatever it starts, so that nothing a
+// test starts can slip away: a process whose parent ends becomes this
+// process's child, however it was started. SimMac calls it; so may a test
+// that starts processes without one.
+void AdoptOrphans();
+// This process's descendants that still run, zombies aside.
+std::vector<pid_t> LiveDescendants();
+// Kills this process's descendants and reaps them, except the stand-ins of
+// simulated Macs still in use. Only ever signals its own children, whose
+// process ids cannot pass to another process before it reaps them: a
+// descendant further down is killed once it has been handed to this process.
+void StopDescendants();
 
 // events[index], counted from the end when negative (-1 is the last). When
 // there is no such event the test fails, saying what there was, and null
@@ -93,19 +98,13 @@ class SimMac {
   std::vector<std::string> ResetToolCalls() const;
 
   // Starts the stand-in app from the bundle at |mac_bundle| (its executable
-  // Contents/MacOS/Tesvar) in |mode|, and waits until it is up. The process
-  // is killed when the SimMac goes, and dies with the test's process should
-  // that end first; it holds none of the test's output.
+  // Contents/MacOS/Tesvar) in |mode|, with this simulated Mac as its
+  // TESVAR_SIM_ROOT, and waits until it has checked in and answers a quit
+  // request. The process is killed when the SimMac goes, and dies with the
+  // test's process should that end first; it holds none of the test's
+  // output.
   pid_t StartApp(const std::string& mac_bundle,
                  const std::string& mode = "quit");
-  // The same for the stand-in at |executable|, a host path, which is taken
-  // relative to the folder |folder| (a descriptor) when one is given, and
-  // started in that folder. With a |launcher| (a program and its first
-  // arguments, such as as-user), the launcher is started with the rest of
-  // the command line, to put it in place.
-  pid_t StartProgram(const std::string& executable, const std::string& mode,
-                     const std::vector<std::string>& launcher = {},
-                     int folder = -1);
   // True while |pid| has not exited (a zombie counts as exited). Reaps it.
   static bool IsAlive(pid_t pid);
 

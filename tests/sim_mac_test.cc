@@ -6,15 +6,13 @@
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <thread>
-
-#include "platform/sim/process.h"
 
 namespace testing_sim {
 namespace {
@@ -93,11 +91,12 @@ TEST(SimMacHelper, StandInsNeverOutliveTheTestThatStartedThem) {
   }
   (void)!write(go[1], "x", 1);
   waitpid(test, nullptr, 0);
+  // It is no child of this process's: gone once nothing of it is left but,
+  // at most, a zombie that its parent has not reaped.
   const auto gone = [app] {
-    sim::ProcessStat stat;
-    const sim::Lookup found = sim::ReadProcessStat(app, &stat);
-    return found == sim::Lookup::kGone ||
-           (found == sim::Lookup::kFound && stat.state == 'Z');
+    std::ifstream stat("/proc/" + std::to_string(app) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), {});
+    return text.empty() || text.find(") Z ") != std::string::npos;
   };
   const auto give_up =
       std::chrono::steady_clock::now() + std::chrono::seconds(5);
@@ -107,48 +106,33 @@ TEST(SimMacHelper, StandInsNeverOutliveTheTestThatStartedThem) {
   for (int end : {report[0], report[1], go[0], go[1]}) close(end);
 }
 
-// Starts |argv| with |env| as its whole environment, as a process the tool
-// started would run: not known to the SimMac.
-pid_t StartUnknown(std::vector<std::string> argv,
-                   std::vector<std::string> env) {
-  std::vector<char*> args, envp;
-  for (std::string& arg : argv) args.push_back(arg.data());
-  for (std::string& entry : env) envp.push_back(entry.data());
-  args.push_back(nullptr);
-  envp.push_back(nullptr);
-  pid_t pid = -1;
-  EXPECT_EQ(
-      posix_spawn(&pid, args[0], nullptr, nullptr, args.data(), envp.data()),
-      0);
-  return pid;
-}
-
 TEST(SimMacHelper, StopsWhatTheToolLeftBeforeTheFolderGoes) {
   std::string root;
-  std::vector<pid_t> left;
+  pid_t orphan = 0;
   {
     SimMac mac;
     mac.InstallTesvar();
     root = mac.root();
-    // An app started from the simulated Mac by someone else (the tool opens
-    // Tesvar so), which has not said it is there; and a reset tool's child
-    // that writes into the folder without pause, known only by its
-    // environment.
-    left.push_back(StartUnknown(
-        {mac.Host("/Applications/Tesvar.app/Contents/MacOS/Tesvar"), "exit=60"},
-        {}));
-    left.push_back(StartUnknown(
-        {"/bin/sh", "-c",
-         "while :; do echo x >> \"$TESVAR_SIM_ROOT/app.log\"; done"},
-        {"TESVAR_SIM_ROOT=" + root}));
-    while (!mac.Exists("/app.log"))
+    // What the tool leaves: an app it opened, which checked in, and a reset
+    // tool's child that writes into the folder without pause, whose parent
+    // has exited.
+    mac.WriteFile("/bin/keep-writing",
+                  "#!/bin/sh\n( while :; do echo x >> \"$1/app.log\"; done "
+                  ") >/dev/null 2>&1 & echo $! > \"$1/orphan\"\n",
+                  0755);
+    const ToolRun run = mac.Run(mac.Host("/bin/keep-writing"), {root});
+    EXPECT_EQ(run.status, 0);
+    std::ifstream(root + "/orphan") >> orphan;
+    mac.SetAnswers({R"({"press": "Reset Tesvar permissions"})",
+                    R"({"press": "Open Tesvar & Accessibility"})",
+                    R"({"press": "Done"})"});
+    mac.WriteResetTool("exit 0");
+    EXPECT_EQ(EventAt(mac.RunRepair().Of("open-app"), 0)["started"], true);
+    while (!mac.Exists("/launched.log"))
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
-  for (pid_t pid : left) {
-    EXPECT_FALSE(SimMac::IsAlive(pid)) << pid;
-    kill(pid, SIGKILL);
-    waitpid(pid, nullptr, 0);
-  }
+  EXPECT_GT(orphan, 0);
+  EXPECT_EQ(LiveDescendants(), std::vector<pid_t>{});
   EXPECT_FALSE(std::filesystem::exists(root)) << root;
 }
 

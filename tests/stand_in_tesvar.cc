@@ -1,46 +1,47 @@
-// A stand-in for the Tesvar app in tests: a real process that the simulated
-// Mac finds through its executable in a bundle. How it answers a quit request
-// is chosen by its first argument:
+// A stand-in for the Tesvar app in tests: a real process that checks in with
+// its simulated Mac (TESVAR_SIM_ROOT) as it starts, as an app does when it
+// makes its application object, from the bundle it was started from. How it
+// answers a quit request is chosen by its first argument:
 //   quit (also with no argument)  exits at once on SIGTERM;
 //   slow=SECONDS                  exits that long after SIGTERM;
 //   ignore                        ignores SIGTERM;
 //   exit=SECONDS                  exits by itself that long after starting;
 //   hold=NAME                     exits on SIGTERM once the file NAME exists
 //                                 under TESVAR_SIM_ROOT;
-//   main-ends                     exits at once on SIGTERM, from a second
-//                                 thread: its main thread has ended (with
-//                                 pthread_exit), which leaves no readable
-//                                 /proc/PID/exe;
-//   undumpable                    exits at once on SIGTERM, having made
-//                                 itself non-dumpable, so that an ordinary
-//                                 user cannot read its /proc/PID/exe.
+//   respawn                       on SIGTERM, starts a new instance of itself
+//                                 from the same path (with no argument),
+//                                 waits until that one has checked in, and
+//                                 exits: as a launch agent that keeps Tesvar
+//                                 alive would.
 // A second argument names a descriptor that gets one byte once the mode is
-// in place (for main-ends, once the main thread has ended); it is given by a
-// test that started this process, which this process then does not outlive.
-// Whatever the mode, it ends by itself after two minutes, so that a failed test
-// never leaves it behind for long. Started with TESVAR_SIM_ROOT set (as the
-// tool's "open app" does) and no arguments, it appends its process id to
-// launched.log there once its SIGTERM handler is in place. With
-// TESVAR_SIM_ROOT set it also appends "term PID" to app.log there when the
-// quit request arrives and "exit PID" when it exits, and "PID NANOSECONDS"
-// (on the steady clock) to exited.log as it exits. Started
-// with no arguments (as opening the app starts it) from a bundle B.app beside
-// which a file B.app.stand-in stands, it takes its mode from that file
-// ("refuse-quit": ignores SIGTERM, as a Tesvar with unsaved text declines to
-// quit; anything else: quits), and makes a file B.app.ready there once its
-// handler is in place.
+// in place; it is given by a test that started this process, which this
+// process then does not outlive. Whatever the mode, it ends by itself after
+// two minutes, so that a failed test never leaves it behind for long. With
+// TESVAR_SIM_ROOT set it appends "term PID" to app.log there when the quit
+// request arrives and "exit PID" when it exits, and "PID NANOSECONDS" (on
+// the steady clock) to exited.log as it exits; started with no arguments
+// (as opening the app starts it) it appends its process id to launched.log
+// there once it answers a quit request. Started with no arguments from a
+// bundle B.app beside which a file B.app.stand-in stands, it takes its mode
+// from that file ("refuse-quit": ignores SIGTERM, as a Tesvar with unsaved
+// text declines to quit; anything else: quits), and makes a file B.app.ready
+// there once its handler is in place.
 
-#include <pthread.h>
 #include <signal.h>
+#include <spawn.h>
 #include <sys/prctl.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
-#include <cstring>
 #include <fstream>
 #include <string>
 #include <thread>
+
+#include "platform/sim/check_in.h"
+#include "platform/sim/paths.h"
+
+extern char** environ;
 
 namespace {
 
@@ -48,37 +49,20 @@ volatile sig_atomic_t quit_requested = 0;
 
 void OnTerm(int) { quit_requested = 1; }
 
-}  // namespace
-
 void Log(const char* root, const std::string& file, const std::string& line) {
   if (root)
     std::ofstream(std::string(root) + "/" + file, std::ios::app)
         << line << "\n";
 }
 
-// The bundle B.app this program runs from, as B.app/Contents/MacOS/NAME;
-// empty when it does not.
-std::string OwnBundle() {
+// The path this program was started from: its first argument when that is
+// absolute, as a launcher gives it, else the executable the kernel ran.
+std::string StartedFrom(const char* argv0) {
+  if (argv0[0] == '/') return sim::NormalizePath(argv0);
   char executable[4096];
   const ssize_t n = readlink("/proc/self/exe", executable, sizeof executable);
   if (n <= 0 || static_cast<std::size_t>(n) >= sizeof executable) return "";
-  std::string bundle(executable, static_cast<std::size_t>(n));
-  for (int up = 0; up < 3; ++up) {
-    const std::size_t slash = bundle.rfind('/');
-    if (slash == std::string::npos) return "";
-    bundle.resize(slash);
-  }
-  return bundle;
-}
-
-// True once the main thread has ended: the process's own entry in /proc
-// (the main thread's) then shows it as a zombie while this one runs on.
-bool MainThreadEnded() {
-  std::ifstream in("/proc/self/stat");
-  const std::string stat((std::istreambuf_iterator<char>(in)),
-                         std::istreambuf_iterator<char>());
-  const std::size_t paren = stat.rfind(')');
-  return paren != std::string::npos && stat.compare(paren, 3, ") Z") == 0;
+  return std::string(executable, static_cast<std::size_t>(n));
 }
 
 // Tells the test that started this process (|ready| is its descriptor, -1
@@ -93,9 +77,28 @@ bool SignalReady(int ready) {
   return true;
 }
 
+// Starts |program| again, as a keep-alive agent would, and waits until the
+// new instance has checked in, and so answers a quit request.
+void StartSuccessor(const std::string& program, const char* root) {
+  std::string path = program;
+  char* argv[] = {path.data(), nullptr};
+  pid_t pid;
+  if (!root ||
+      posix_spawn(&pid, path.c_str(), nullptr, nullptr, argv, environ) != 0)
+    return;
+  const std::string entry =
+      sim::CheckInFolder(root) + "/" + std::to_string(pid);
+  const auto give_up =
+      std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (access(entry.c_str(), F_OK) != 0 &&
+         std::chrono::steady_clock::now() < give_up)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+
 // Waits for the quit request (or the time to give up) and answers it as
 // |mode| says, then exits the process.
-[[noreturn]] void Serve(const std::string& mode, const char* root) {
+[[noreturn]] void Serve(const std::string& mode, const char* root,
+                        const std::string& program) {
   const std::string pid = std::to_string(getpid());
   double delay = 0.0;
   if (mode.rfind("slow=", 0) == 0) delay = std::atof(mode.c_str() + 5);
@@ -118,6 +121,7 @@ bool SignalReady(int ready) {
       while (access(release.c_str(), F_OK) != 0 && Clock::now() < give_up)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
+    if (mode == "respawn") StartSuccessor(program, root);
   }
   Log(root, "app.log", "exit " + pid);
   // When it exits, on the monotonic clock that tests measure with, so that
@@ -131,15 +135,17 @@ bool SignalReady(int ready) {
   _exit(0);
 }
 
+}  // namespace
+
 int main(int argc, char* argv[]) {
+  const std::string program = StartedFrom(argv[0]);
+  const std::string bundle = sim::EnclosingBundle(program);
   std::string told;  // What the file beside the bundle says, if there is one.
-  const std::string bundle = argc == 1 ? OwnBundle() : "";
-  const bool is_told = !bundle.empty() &&
+  const bool is_told = argc == 1 && !bundle.empty() &&
                        std::getline(std::ifstream(bundle + ".stand-in"), told);
   const std::string mode =
       argc > 1 ? argv[1] : (told == "refuse-quit" ? "ignore" : "quit");
   const char* root = std::getenv("TESVAR_SIM_ROOT");
-  if (mode == "undumpable") prctl(PR_SET_DUMPABLE, 0);
   if (mode == "ignore") {
     signal(SIGTERM, SIG_IGN);
   } else {
@@ -147,24 +153,15 @@ int main(int argc, char* argv[]) {
     action.sa_handler = OnTerm;
     sigaction(SIGTERM, &action, nullptr);
   }
-  // Once it is listed there, a quit request is answered as its mode says.
+  // Once it has checked in, it is found running; a quit request then meets
+  // the answer its mode gives.
+  if (!bundle.empty()) sim::CheckIn(bundle);
   if (argc == 1) Log(root, "launched.log", std::to_string(getpid()));
   // Whoever opened it learns that a quit request now meets the handler.
   if (is_told) std::ofstream(bundle + ".ready");
   // A test that started this process learns that the handler is in place,
   // and takes this process with it should it end without stopping it.
   const int ready = argc > 2 ? std::atoi(argv[2]) : -1;
-  if (mode == "main-ends") {
-    std::thread([mode, root, ready] {
-      const auto give_up =
-          std::chrono::steady_clock::now() + std::chrono::seconds(10);
-      while (!MainThreadEnded() && std::chrono::steady_clock::now() < give_up)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-      if (!SignalReady(ready)) _exit(0);
-      Serve(mode, root);
-    }).detach();
-    pthread_exit(nullptr);
-  }
   if (!SignalReady(ready)) return 0;
-  Serve(mode, root);
+  Serve(mode, root, program);
 }

@@ -29,9 +29,12 @@ bool Has(const std::string& text, const std::string& part) {
 
 class TryOut : public ::testing::Test {
  protected:
-  void SetUp() override { tmp_ = MakeTempDir("tesvar-try"); }
+  void SetUp() override {
+    AdoptOrphans();
+    tmp_ = MakeTempDir("tesvar-try");
+  }
   void TearDown() override {
-    StopProcessesOf(tmp_);
+    StopDescendants();
     std::error_code ignored;
     fs::remove_all(tmp_, ignored);
   }
@@ -56,12 +59,16 @@ class TryOut : public ::testing::Test {
   }
 
   // The try-out's folder is gone, and nothing it started still runs.
-  void ExpectNothingLeft() const {
+  // |leader| is the pseudo-terminal's session leader, which stands for the
+  // terminal window's shell and is not the try-out's.
+  void ExpectNothingLeft(pid_t leader = -1) const {
     std::vector<std::string> left;
     for (const fs::directory_entry& entry : fs::directory_iterator(tmp_))
       left.push_back(entry.path().filename());
     EXPECT_EQ(left, std::vector<std::string>{});
-    EXPECT_EQ(ProcessesOf(tmp_), std::vector<pid_t>{});
+    std::vector<pid_t> running = LiveDescendants();
+    std::erase(running, leader);
+    EXPECT_EQ(running, std::vector<pid_t>{});
   }
 
   std::string tmp_;
@@ -90,7 +97,7 @@ TEST_F(TryOut, CancelReturnOrCtrlCEndsWithZeroAndLeavesNothing) {
     EXPECT_TRUE(Has(screen, "Every process of the simulated Mac was stopped"))
         << screen;
     EXPECT_FALSE(Has(screen, "events.log")) << screen;  // Removed at the end.
-    ExpectNothingLeft();
+    ExpectNothingLeft(pty.leader());
   }
 }
 
@@ -105,7 +112,7 @@ TEST_F(TryOut, UninstallSaysWhereTheAppWentAndThatNothingIsLeft) {
   EXPECT_TRUE(Has(screen, "was asked to quit and did.")) << screen;
   EXPECT_TRUE(Has(screen, "tccutil reset Accessibility com.dorvane.tesvar"))
       << screen;
-  ExpectNothingLeft();
+  ExpectNothingLeft(pty.leader());
 }
 
 TEST_F(TryOut, TesvarOpenedAgainByTheToolIsToldOfAndStopped) {
@@ -129,7 +136,7 @@ TEST_F(TryOut, TesvarOpenedAgainByTheToolIsToldOfAndStopped) {
   EXPECT_TRUE(
       Has(screen, "The tool opened Tesvar again (once): still running as"))
       << screen;
-  ExpectNothingLeft();
+  ExpectNothingLeft(pty.leader());
 }
 
 TEST_F(TryOut, RefusesAMisspeltArgumentAndSaysItNeedsATerminal) {

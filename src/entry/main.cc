@@ -6,6 +6,7 @@
 #include "entry/plan.h"
 #include "flows/repair.h"
 #include "platform/application.h"
+#include "platform/bundle.h"
 
 namespace {
 
@@ -25,10 +26,20 @@ int main(int argc, char* argv[]) {
     return 0;
   }
   SetUpApplication();
-  if (IsUninstallerVariant()) {
+  bool uninstaller = false;
+  bool repair = false;
+  {
+    const platform::BundleRef own = platform::MainBundle();
+    uninstaller = IsUninstallerVariant(own);
+    repair = IsRepairVariant(own);
+  }
+  if (uninstaller) {
     RunMaintenanceMenu();
-  } else {
+  } else if (repair) {
     Repair();
   }
+  // Otherwise the tool cannot tell which variant it is, and offers no job
+  // rather than guess: the menu would offer the uninstall to the repair
+  // variant, and the repair would stand in for the menu.
   return 0;
 }

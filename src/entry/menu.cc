@@ -8,10 +8,13 @@
 #include "flows/uninstall.h"
 #include "platform/bundle.h"
 
-bool IsUninstallerVariant() {
-  const std::optional<std::string> identifier =
-      platform::BundleIdentifier(platform::MainBundle());
+bool IsUninstallerVariant(const platform::BundleRef& own) {
+  const std::optional<std::string> identifier = platform::BundleIdentifier(own);
   return identifier && identifier->ends_with(".uninstaller");
+}
+
+bool IsRepairVariant(const platform::BundleRef& own) {
+  return platform::IsInfoDictionaryRead(own) && !IsUninstallerVariant(own);
 }
 
 void RunMaintenanceMenu() {

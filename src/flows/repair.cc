@@ -7,7 +7,6 @@
 #include "guards/quit_installed_app.h"
 #include "permissions/open_settings.h"
 #include "permissions/reset_permissions.h"
-#include "platform/file_manager.h"
 #include "platform/url.h"
 #include "platform/workspace.h"
 #include "shared/constants.h"
@@ -52,10 +51,12 @@ std::string ResultText(const UnconfirmedList& unconfirmed) {
          "it remains stuck.";
 }
 
-// Tesvar is tested for anew on every press: it may have been installed
-// while the dialog was up.
+// The installed app is tested anew on every press, with the installation
+// check's test: it may have been installed while the dialog was up, or
+// replaced by another app, which is then not opened. The pane opens either
+// way.
 void OpenTesvarAndAccessibility() {
-  if (platform::FileExistsAtPath(AppPath)) {
+  if (VerifiedInstallation()) {
     platform::OpenApplicationAtURL(platform::FileURLWithPath(AppPath),
                                    platform::DefaultOpenConfiguration());
   }
@@ -85,6 +86,7 @@ void Repair() {
   if (!ConfirmRepair()) return;
   if (!CheckTarget()) return;
   if (!QuitInstalledApp()) return;
+  if (!TesvarStaysClosed()) return;
   const UnconfirmedList unconfirmed = ResetPermissions();
   GuideUser(ResultTitle(unconfirmed), ResultText(unconfirmed));
 }

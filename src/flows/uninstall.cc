@@ -6,9 +6,9 @@
 #include "guards/check_target.h"
 #include "guards/quit_installed_app.h"
 #include "permissions/reset_permissions.h"
-#include "platform/bundle.h"
 #include "platform/dialog.h"
 #include "platform/file_manager.h"
+#include "platform/folder.h"
 #include "platform/url.h"
 #include "platform/workspace.h"
 #include "shared/constants.h"
@@ -85,40 +85,35 @@ void ReportRemoval(const UnconfirmedList& unconfirmed, bool ticked) {
   RunAlert(title, text, {"Done"});
 }
 
-// What the item at the install path is, taken just before it passes the
-// check's test; null when it does not pass.
-platform::ResourceIdentifierRef IdentifyExpectedInstallation() {
-  const platform::ResourceIdentifierRef item =
-      platform::FileResourceIdentifier(platform::FileURLWithPath(AppPath));
-  if (!item || !IsExpectedInstallation()) return nullptr;
-  return item;
-}
-
-// Whether the item that reached the Bin, at |binned|, is the item that
-// passed the test, and still a Tesvar. The item at the install path can be
-// exchanged for another between the test and the move, and even between the
-// identity and the test (and back); in the Bin it no longer can.
-bool IsTheVerifiedItem(const platform::URLRef& binned,
-                       const platform::ResourceIdentifierRef& verified) {
-  return platform::IsEqual(platform::FileResourceIdentifier(binned),
-                           verified) &&
-         platform::IdentifierFromInfoDictionaryInDirectory(binned) == AppID;
+// Whether the verified folder is what the move took: asked of the folder
+// itself, where it is now (never of anything in the Bin, which macOS keeps
+// private). True when that cannot be told, as when the platform did not
+// say where the moved item went: the move of the item at the install path
+// was made, and that item had passed the test just before.
+bool MovedTheVerifiedFolder(const platform::FolderRef& verified,
+                            const platform::URLRef& binned) {
+  const std::string now = platform::PathOfFolder(verified);
+  return !binned || now.empty() || now == platform::Path(binned);
 }
 
 // Moves the item at the install path to the Bin and says what became of it.
 // |ticked|: the approvals were reset in this flow.
 void RemoveApp(const UnconfirmedList& unconfirmed, bool ticked) {
-  // Nothing at the install path counts as removed: there is nothing to move.
-  if (!platform::FileExistsAtPath(AppPath)) {
+  // Nothing known to be at the install path counts as removed: there is
+  // nothing to move.
+  const platform::Existence existence = platform::ExistenceAtPath(AppPath);
+  if (existence == platform::Existence::kNothing) {
     ReportRemoval(unconfirmed, ticked);
     return;
   }
   // Since the installation check the tool has waited for Tesvar to quit and
   // for the resets, and the item may have been replaced meanwhile: it is
-  // moved only if it still passes the check's test. Otherwise the refusal,
-  // whose "Nothing was removed or reset" holds only when no reset ran.
-  const platform::ResourceIdentifierRef verified =
-      IdentifyExpectedInstallation();
+  // moved only if it still passes the check's test, held open from the test
+  // through the move. Otherwise the refusal, whose "Nothing was removed or
+  // reset" holds only when no reset ran.
+  const platform::FolderRef verified = existence == platform::Existence::kExists
+                                           ? VerifiedInstallation()
+                                           : nullptr;
   if (!verified) {
     if (ticked) {
       ReportFailedMove();
@@ -127,12 +122,13 @@ void RemoveApp(const UnconfirmedList& unconfirmed, bool ticked) {
     }
     return;
   }
-  // No move can be made on the condition that the item is still the one
-  // tested, so the result is made to stay true instead: a removal is
-  // reported only for the very item that passed.
-  const platform::URLRef binned =
-      platform::TrashItemAtURL(platform::FileURLWithPath(AppPath));
-  if (!binned || !IsTheVerifiedItem(binned, verified)) {
+  // Another item can still be put in its place between the test and the
+  // move, and no move can be made on the condition that the item is the one
+  // tested: the result is made to stay true instead. A removal is reported
+  // only when the verified folder is what went to the Bin.
+  platform::URLRef binned;
+  if (!platform::TrashItemAtURL(platform::FileURLWithPath(AppPath), &binned) ||
+      !MovedTheVerifiedFolder(verified, binned)) {
     ReportFailedMove();
     return;
   }
@@ -149,7 +145,11 @@ void Uninstall() {
   // The box's state when the user confirmed decides both the reset and the
   // wording; nothing changes it afterwards.
   const bool ticked = IsTicked(checkbox);
+  // Tesvar may have been started again since it quit: nothing is reset or
+  // moved while it runs.
+  if (ticked && !TesvarStaysClosed()) return;
   const UnconfirmedList unconfirmed =
       ticked ? ResetPermissions() : UnconfirmedList{};
+  if (!TesvarStaysClosed()) return;
   RemoveApp(unconfirmed, ticked);
 }

@@ -1,10 +1,8 @@
 #include "guards/check_target.h"
 
-#include <optional>
 #include <string>
 
 #include "dialogs/alert.h"
-#include "platform/bundle.h"
 #include "platform/file_manager.h"
 #include "platform/url.h"
 #include "shared/constants.h"
@@ -20,17 +18,17 @@ bool IsReachedWithoutLinks(const platform::URLRef& url) {
 
 }  // namespace
 
-bool IsExpectedInstallation() {
+platform::FolderRef VerifiedInstallation() {
   const platform::URLRef url = platform::FileURLWithPath(AppPath);
-  const bool reached_without_links = IsReachedWithoutLinks(url);
-  // The identifier is read whatever the path test gave, and compared by its
-  // full length: an absent one never matches. It is read from the file as
-  // it is now, never through a bundle object: the platform keeps one of
-  // those per path for the life of the process, so a second test would see
-  // what the first one read, whatever has been put at the path since.
-  const std::optional<std::string> identifier =
-      platform::IdentifierFromInfoDictionaryInDirectory(url);
-  return reached_without_links && identifier == AppID;
+  // The folder itself, never what a link at the install path leads to.
+  const platform::FolderRef folder = platform::OpenFolder(url);
+  if (!folder || !IsReachedWithoutLinks(url)) return nullptr;
+  // Where the held folder is, said by the system after the path test: it is
+  // the item at AppPath now, reached without links, and the identifier
+  // below is read from it, whatever is put at the path meanwhile.
+  if (platform::PathOfFolder(folder) != AppPath) return nullptr;
+  if (platform::IdentifierInFolder(folder) != AppID) return nullptr;
+  return folder;
 }
 
 void ShowInstallationRefusal() {
@@ -43,8 +41,18 @@ void ShowInstallationRefusal() {
 }
 
 bool CheckTarget() {
-  if (!platform::FileExistsAtPath(AppPath)) return true;
-  if (IsExpectedInstallation()) return true;
+  // Only an install path known to be empty counts as nothing installed; one
+  // that cannot be looked at (no permission, say) is refused like another
+  // app, with nothing reset or moved.
+  switch (platform::ExistenceAtPath(AppPath)) {
+    case platform::Existence::kNothing:
+      return true;
+    case platform::Existence::kExists:
+      if (VerifiedInstallation()) return true;
+      break;
+    case platform::Existence::kUnknown:
+      break;
+  }
   ShowInstallationRefusal();
   return false;
 }

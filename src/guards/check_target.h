@@ -3,15 +3,20 @@
 #ifndef TESVAR_GUARDS_CHECK_TARGET_H_
 #define TESVAR_GUARDS_CHECK_TARGET_H_
 
-// True when nothing exists at AppPath, or when the item there is reached
-// without symbolic links and carries the identifier AppID. Otherwise shows
-// the refusal dialog and returns false; nothing is changed either way.
+#include "platform/folder.h"
+
+// True when nothing is known to be at AppPath, or when the item there passes
+// VerifiedInstallation. Otherwise (another item, or one that cannot be
+// looked at) shows the refusal dialog and returns false; nothing is changed
+// either way.
 bool CheckTarget();
 
-// The check's test of the item at AppPath: reached without symbolic links,
-// with the identifier AppID in its Info.plist as that is on disk now. Both
-// are read whatever the first gives, so every call sees the item there now.
-bool IsExpectedInstallation();
+// The check's test of the item at AppPath: a folder reached without
+// symbolic links whose Info.plist, read through the folder held open, has
+// the identifier AppID. Returns that folder, still held, so that whatever
+// is later done with it concerns the very item that passed; null when the
+// item does not pass, or cannot be looked at.
+platform::FolderRef VerifiedInstallation();
 
 // The check's refusal dialog, whose text says that nothing was removed or
 // reset.

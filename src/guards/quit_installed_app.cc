@@ -39,6 +39,17 @@ bool DeclineUntilQuit() {
 
 }  // namespace
 
+bool TesvarStaysClosed() {
+  const std::optional<std::vector<platform::RunningApplicationRef>> apps =
+      platform::RunningApplicationsWithBundleIdentifier(AppID);
+  if (!apps) return DeclineUntilQuit();
+  for (const platform::RunningApplicationRef& app : *apps) {
+    if (IsLaunchedFromInstallPath(app) && !platform::IsTerminated(app))
+      return DeclineUntilQuit();
+  }
+  return true;
+}
+
 bool QuitInstalledApp() {
   const std::optional<std::vector<platform::RunningApplicationRef>> apps =
       platform::RunningApplicationsWithBundleIdentifier(AppID);

@@ -11,4 +11,11 @@ inline constexpr double kQuitTimeout = 10.0;
 // returns false; later instances are left alone. Never forces a quit.
 bool QuitInstalledApp();
 
+// Looks once more, after the quit step, for an instance launched from
+// AppPath that runs (a launch agent or a login item may have started
+// Tesvar again as soon as it quit). True when there is none. Otherwise
+// shows "Quit Tesvar first", as for an instance that did not close, and
+// returns false. Asks nothing of any instance: each was asked once.
+bool TesvarStaysClosed();
+
 #endif  // TESVAR_GUARDS_QUIT_INSTALLED_APP_H_

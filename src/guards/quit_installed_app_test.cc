@@ -87,8 +87,10 @@ TEST_F(QuitInstalledAppTest, QuitsAnInstanceStartedThroughALink) {
   EXPECT_TRUE(QuitInstalledApp());
   EXPECT_EQ(Requested(), std::vector<pid_t>{app});
   EXPECT_FALSE(SimMac::IsAlive(app));
+  // Its bundle location is where it was started from; the quit step
+  // resolved the link itself.
   const auto request = testing_sim::EventAt(mac_.Events(), 0);
-  EXPECT_EQ(request["path"], kApp);
+  EXPECT_EQ(request["path"], "/Users/tester/Shortcut.app");
 }
 
 TEST_F(QuitInstalledAppTest, WaitEndsSoonAfterASlowInstanceCloses) {

@@ -1,12 +1,10 @@
-// Bundles and their identifiers.
+// The tool's own bundle and its identifier.
 #ifndef TESVAR_PLATFORM_BUNDLE_H_
 #define TESVAR_PLATFORM_BUNDLE_H_
 
 #include <memory>
 #include <optional>
 #include <string>
-
-#include "platform/url.h"
 
 namespace platform {
 
@@ -16,24 +14,21 @@ using BundleRef = std::shared_ptr<const Bundle>;
 // NSBundle mainBundle: the bundle of the running program.
 BundleRef MainBundle();
 
-// NSBundle bundleWithURL:. Null when there is no bundle directory at the
-// URL. The platform makes one bundle object per path for the life of the
-// process: a later call for the same path gives that object back, with the
-// Info dictionary it read the first time, even after the file changed or
-// the item at the path was replaced. Not for telling what is there now; see
-// IdentifierFromInfoDictionaryInDirectory.
-BundleRef BundleWithURL(const URLRef& url);
-
-// bundleIdentifier. Absent for a null bundle or one without an identifier.
+// bundleIdentifier. Absent when the bundle has none, and when its Info.plist
+// could not be read.
 std::optional<std::string> BundleIdentifier(const BundleRef& bundle);
 
-// CFBundleCopyInfoDictionaryInDirectory, and the string under
-// CFBundleIdentifier in it: the identifier in Contents/Info.plist of the
-// bundle directory at |url| as the file is on disk now, read without a
-// bundle object and so never from one made earlier. Absent when there is no
-// readable Info.plist there or it holds no string under that key.
-std::optional<std::string> IdentifierFromInfoDictionaryInDirectory(
-    const URLRef& url);
+// Whether the bundle's Info.plist, if it has one, could be read: false when
+// it went unread for want of resources (descriptors, memory), so that an
+// absent identifier says nothing of what the file holds. NSBundle reads the
+// main bundle's Info.plist by itself and reports no failure: on macOS this
+// is always true.
+bool IsInfoDictionaryRead(const BundleRef& bundle);
+
+// The tool reads no other bundle through a bundle object: NSBundle keeps one
+// object per path for the life of the process, with the Info dictionary it
+// read the first time, so it cannot tell what is at a path now. Another
+// bundle's identifier is read from its folder held open (folder.h).
 
 }  // namespace platform
 

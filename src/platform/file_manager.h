@@ -1,4 +1,4 @@
-// The file manager: existence tests and the move to the Bin.
+// The file manager: what is at a path, and the move to the Bin.
 #ifndef TESVAR_PLATFORM_FILE_MANAGER_H_
 #define TESVAR_PLATFORM_FILE_MANAGER_H_
 
@@ -8,15 +8,29 @@
 
 namespace platform {
 
-// NSFileManager defaultManager fileExistsAtPath:. Follows symbolic links, so a
-// dangling link counts as nothing there.
-bool FileExistsAtPath(const std::string& path);
+// What a look at a path found.
+enum class Existence {
+  kExists,
+  // Nothing is there: the look said so.
+  kNothing,
+  // The look failed for another reason, which says nothing about what is
+  // there.
+  kUnknown,
+};
 
-// NSFileManager defaultManager trashItemAtURL:resultingItemURL:error:. The
-// item's new location in the Bin; null when it was not moved (or, should the
-// platform move it without saying where, when that is not known). The error
-// that the call hands back is dropped: no caller uses it.
-URLRef TrashItemAtURL(const URLRef& url);
+// stat(2). It follows symbolic links, as NSFileManager fileExistsAtPath:
+// does, and unlike that call it says why it found nothing: kNothing for
+// ENOENT and ENOTDIR (a dangling link included) and for ELOOP (links in a
+// loop, with nothing behind them); kUnknown for any other error, such as a
+// folder on the way that may not be searched (EACCES), a privacy rule
+// (EPERM), an I/O error or the system out of memory.
+Existence ExistenceAtPath(const std::string& path);
+
+// NSFileManager defaultManager trashItemAtURL:resultingItemURL:error:. True
+// when the item was moved to a Bin; |*resulting| then holds its new
+// location, or null when the platform did not say where. The error that the
+// call hands back is dropped: no caller uses it.
+bool TrashItemAtURL(const URLRef& url, URLRef* resulting);
 
 }  // namespace platform
 

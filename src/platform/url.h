@@ -8,10 +8,8 @@
 
 namespace platform {
 
-class URL;                 // Defined by each platform.
-class ResourceIdentifier;  // Defined by each platform.
+class URL;  // Defined by each platform.
 using URLRef = std::shared_ptr<const URL>;
-using ResourceIdentifierRef = std::shared_ptr<const ResourceIdentifier>;
 
 // NSURL fileURLWithPath:.
 URLRef FileURLWithPath(const std::string& path);
@@ -24,18 +22,11 @@ std::string Path(const URLRef& url);
 
 // URLByResolvingSymlinksInPath: every symbolic link in the path that leads
 // somewhere replaced. One that leads nowhere (dangling, or into a loop) is
-// kept as it is, with what follows it.
+// kept as it is, with what follows it. A leading /private is taken off when,
+// and only when, the shorter path names an existing file, as Apple documents
+// ("/private/var/x" becomes "/var/x"). Null when the path leads where the
+// platform may not look (into the Bin, on the simulated Mac).
 URLRef URLByResolvingSymlinksInPath(const URLRef& url);
-
-// getResourceValue:forKey:error: with NSURLFileResourceIdentifierKey, read
-// from the file system now (whatever the URL object may have kept): what
-// tells the item at the URL apart from every other item, and stays with it
-// when it is moved on its volume. Null when nothing can be looked at there.
-ResourceIdentifierRef FileResourceIdentifier(const URLRef& url);
-
-// isEqual: on two such identifiers: true when they name the same item.
-// False when either is null.
-bool IsEqual(const ResourceIdentifierRef& a, const ResourceIdentifierRef& b);
 
 }  // namespace platform
 

@@ -1,20 +1,37 @@
-// The file manager: what exists, and the move to the Bin that the uninstall
-// makes and then checks by the place it hands back.
+// The file manager: what is at a path, and the move to the Bin, which the
+// uninstall makes and then checks through the folder it held open, asking
+// nothing of the Bin itself.
 
 #include <gtest/gtest.h>
 
 #include "contract/fixture.h"
 #include "platform/file_manager.h"
+#include "platform/folder.h"
 #include "platform/url.h"
 
 namespace contract {
 namespace {
 
-using platform::FileExistsAtPath;
+using platform::ExistenceAtPath;
 using platform::FileURLWithPath;
 using platform::Path;
+using Existence = platform::Existence;
 
-TEST(ContractFileManager, ExistenceFollowsLinks) {
+std::string Parent(const std::string& path) {
+  return path.substr(0, path.rfind('/'));
+}
+
+// Moves the item at |path| to the Bin; its new place, empty when it did not
+// move.
+std::string Trash(Fixture& fixture, const std::string& path) {
+  platform::URLRef moved;
+  if (!platform::TrashItemAtURL(FileURLWithPath(path), &moved)) return "";
+  const std::string place = Path(moved);
+  fixture.RemoveAtEnd(place);
+  return place;
+}
+
+TEST(ContractFileManager, ExistenceFollowsLinksAndSaysWhenNothingIsThere) {
   Fixture fixture;
   fixture.WriteFile(fixture.At("File"), "x");
   fixture.MakeFolder(fixture.At("Folder.app"));
@@ -22,39 +39,58 @@ TEST(ContractFileManager, ExistenceFollowsLinks) {
   fixture.MakeLink("Nowhere.app", fixture.At("Dangling.app"));
   fixture.MakeLink("LoopB.app", fixture.At("LoopA.app"));
   fixture.MakeLink("LoopA.app", fixture.At("LoopB.app"));
-  const std::pair<const char*, bool> cases[] = {
-      {"File", true},          {"Folder.app", true}, {"Link.app", true},
-      {"Dangling.app", false}, {"LoopA.app", false}, {"Missing", false},
+  const std::pair<const char*, Existence> cases[] = {
+      {"File", Existence::kExists},
+      {"Folder.app", Existence::kExists},
+      {"Link.app", Existence::kExists},
+      {"Dangling.app", Existence::kNothing},
+      {"LoopA.app", Existence::kNothing},
+      {"Missing", Existence::kNothing},
+      {"File/Below", Existence::kNothing},  // A file is no folder.
   };
-  for (const auto& [name, exists] : cases)
-    EXPECT_EQ(FileExistsAtPath(fixture.At(name)), exists) << name;
+  for (const auto& [name, existence] : cases)
+    EXPECT_EQ(ExistenceAtPath(fixture.At(name)), existence) << name;
 }
 
-TEST(ContractFileManager, MoveToTheBinHandsBackTheSameItemInItsNewPlace) {
+TEST(ContractFileManager, MovedItemIsInTheBinAndTheFolderHeldOpenIsFoundThere) {
   Fixture fixture;
   const std::string item = fixture.At("Tesvar Contract Item.app");
-  fixture.WriteFile(item + "/Contents/data", "first");
-  const auto identity = platform::FileResourceIdentifier(FileURLWithPath(item));
+  fixture.WriteInfoPlist(item, "com.example.first");
+  const platform::FolderRef first = platform::OpenFolder(FileURLWithPath(item));
+  ASSERT_NE(first, nullptr);
 
-  const platform::URLRef binned =
-      platform::TrashItemAtURL(FileURLWithPath(item));
-  ASSERT_NE(binned, nullptr);
-  fixture.RemoveAtEnd(Path(binned));
-  EXPECT_FALSE(FileExistsAtPath(item));
-  EXPECT_NE(Path(binned), item);
-  EXPECT_EQ(fixture.ReadFile(Path(binned) + "/Contents/data"), "first");
-  EXPECT_TRUE(
-      platform::IsEqual(platform::FileResourceIdentifier(binned), identity));
+  const std::string binned = Trash(fixture, item);
+  ASSERT_FALSE(binned.empty());
+  EXPECT_EQ(ExistenceAtPath(item), Existence::kNothing);
+  // In the Bin, not beside its old place, and the held folder went with it.
+  EXPECT_EQ(Parent(binned), fixture.BinFolder());
+  EXPECT_EQ(platform::PathOfFolder(first), binned);
 
   // An item of the same name goes beside the first, never over it.
-  fixture.WriteFile(item + "/Contents/data", "second");
-  const platform::URLRef second =
-      platform::TrashItemAtURL(FileURLWithPath(item));
-  ASSERT_NE(second, nullptr);
-  fixture.RemoveAtEnd(Path(second));
-  EXPECT_NE(Path(second), Path(binned));
-  EXPECT_EQ(fixture.ReadFile(Path(second) + "/Contents/data"), "second");
-  EXPECT_EQ(fixture.ReadFile(Path(binned) + "/Contents/data"), "first");
+  fixture.WriteInfoPlist(item, "com.example.second");
+  const platform::FolderRef second =
+      platform::OpenFolder(FileURLWithPath(item));
+  const std::string beside = Trash(fixture, item);
+  ASSERT_FALSE(beside.empty());
+  EXPECT_NE(beside, binned);
+  EXPECT_EQ(Parent(beside), fixture.BinFolder());
+  EXPECT_EQ(platform::PathOfFolder(second), beside);
+  EXPECT_EQ(platform::PathOfFolder(first), binned);
+}
+
+TEST(ContractFileManager, MoveOfALinkMovesTheLinkAndLeavesItsTarget) {
+  Fixture fixture;
+  const std::string target = fixture.At("Target.app");
+  fixture.WriteInfoPlist(target, "com.example.target");
+  const std::string link = fixture.At("Tesvar Contract Link.app");
+  fixture.MakeLink(target, link);
+  const platform::FolderRef held =
+      platform::OpenFolder(FileURLWithPath(target));
+  ASSERT_NE(held, nullptr);
+  ASSERT_FALSE(Trash(fixture, link).empty());
+  EXPECT_EQ(ExistenceAtPath(link), Existence::kNothing);
+  EXPECT_EQ(ExistenceAtPath(target), Existence::kExists);
+  EXPECT_EQ(platform::PathOfFolder(held), target);
 }
 
 TEST(ContractFileManager, MoveThatCannotBeMadeLeavesTheItemInPlace) {
@@ -62,12 +98,34 @@ TEST(ContractFileManager, MoveThatCannotBeMadeLeavesTheItemInPlace) {
   const std::string item = fixture.At("Locked/Stays.app");
   fixture.WriteFile(item + "/Contents/data", "kept");
   fixture.PreventMoveToBin(item);
-  EXPECT_EQ(platform::TrashItemAtURL(FileURLWithPath(item)), nullptr);
+  platform::URLRef moved;
+  EXPECT_FALSE(platform::TrashItemAtURL(FileURLWithPath(item), &moved));
+  EXPECT_EQ(moved, nullptr);
   EXPECT_EQ(fixture.ReadFile(item + "/Contents/data"), "kept");
 
   // Nothing there: nothing moved.
-  EXPECT_EQ(platform::TrashItemAtURL(FileURLWithPath(fixture.At("Missing"))),
-            nullptr);
+  EXPECT_FALSE(
+      platform::TrashItemAtURL(FileURLWithPath(fixture.At("Missing")), &moved));
+}
+
+TEST(ContractFileManager, TheBinIsPrivate) {
+  // As for an app without Full Disk Access on macOS 10.15 and later: what is
+  // in the Bin cannot be opened for reading, however it is reached.
+  Fixture fixture;
+  const std::string item = fixture.At("Tesvar Contract Private.app");
+  fixture.WriteInfoPlist(item, "com.example.private");
+  const platform::FolderRef held = platform::OpenFolder(FileURLWithPath(item));
+  ASSERT_NE(held, nullptr);
+  ASSERT_EQ(platform::IdentifierInFolder(held), "com.example.private");
+  const std::string binned = Trash(fixture, item);
+  ASSERT_FALSE(binned.empty());
+  if (platform::OpenFolder(FileURLWithPath(binned))) {
+    GTEST_SKIP() << "this test runner may read the Bin (Full Disk Access), "
+                    "so its privacy cannot be seen here";
+  }
+  EXPECT_EQ(platform::IdentifierInFolder(held), std::nullopt);
+  // Where the held folder is can still be asked of its descriptor.
+  EXPECT_EQ(platform::PathOfFolder(held), binned);
 }
 
 }  // namespace

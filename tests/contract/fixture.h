@@ -1,8 +1,9 @@
 // What the contract tests need around the platform seam, and nothing more,
 // given by each platform: a scratch folder, files, Info.plists and links in
-// it, a stand-in app to open, and a way to make a move to the Bin fail. The
-// tests themselves use only the seam (src/platform/*.h), so that the same
-// tests hold the simulated Mac and macOS to the same promises.
+// it, a stand-in app to open, the Bin's place, and a way to make a move to
+// the Bin fail. The tests themselves use only the seam (src/platform/*.h),
+// so that the same tests hold the simulated Mac and macOS to the same
+// promises.
 #ifndef TESVAR_TESTS_CONTRACT_FIXTURE_H_
 #define TESVAR_TESTS_CONTRACT_FIXTURE_H_
 
@@ -23,18 +24,23 @@ class Fixture {
  public:
   Fixture();
   // Ends every stand-in opened from the scratch folder, and removes the
-  // folder and whatever RemoveAtEnd was given.
+  // folders and, where the platform lets it, whatever RemoveAtEnd was given.
   ~Fixture();
   Fixture(const Fixture&) = delete;
   Fixture& operator=(const Fixture&) = delete;
 
-  // The scratch folder, a Mac path with no symbolic link in it. On the
-  // simulated Mac it lies under the simulated root; on macOS it is a real
-  // temporary folder, under /var/folders (where /var is a link to
-  // /private/var, which resolving a path takes out again).
+  // The scratch folder, a Mac path with no symbolic link in it and none of
+  // the /private folders that resolving a path shortens: on macOS, in the
+  // user's Library/Caches.
   const std::string& folder() const { return folder_; }
   // |name| in the scratch folder.
   std::string At(const std::string& name) const;
+  // A scratch folder under /private/var, with no link in its path, which is
+  // also reached as the same path without /private (through /var, a link to
+  // /private/var on macOS and on the simulated Mac alike).
+  const std::string& private_folder() const { return private_folder_; }
+  // The user's Bin, where a move of an item in the scratch folder goes.
+  std::string BinFolder() const;
 
   // Files and folders at Mac paths; missing folders above them are made.
   void WriteFile(const std::string& path, const std::string& contents) const;
@@ -46,6 +52,8 @@ class Fixture {
                       const std::string& identifier) const;
   // A symbolic link at |link| that holds |target| as written.
   void MakeLink(const std::string& target, const std::string& link) const;
+  // Renames the item at |from| to |to|, as another program could meanwhile.
+  void Move(const std::string& from, const std::string& to) const;
 
   // The stand-in app at |bundle|, with identifier kStandInIdentifier. It
   // quits when asked, or, when |refuses_to_quit|, declines every request.
@@ -58,13 +66,15 @@ class Fixture {
 
   // Arranges that a move of the item at |path| to the Bin cannot be made.
   void PreventMoveToBin(const std::string& path);
-  // Removes the item at |path| (one that a test put in the Bin) at the end.
+  // Removes the item at |path| (one that a test put in the Bin) at the end,
+  // where the platform lets it: on a Mac, only with Full Disk Access.
   void RemoveAtEnd(const std::string& path);
 
  private:
   struct Platform;  // What each platform keeps.
   std::unique_ptr<Platform> platform_;
   std::string folder_;
+  std::string private_folder_;
 };
 
 }  // namespace contract

@@ -1,11 +1,14 @@
-// The contract tests' fixture on macOS: a real temporary folder, with the
-// built stand-in app copied into it when a test asks for one. The
+// The contract tests' fixture on macOS: real scratch folders, one in the
+// user's Library/Caches (a path with no link and no /private in it) and one
+// in /private/var/tmp, with the built stand-in app copied in when a test
+// asks for one. The
 // application object is set up first, as the tool sets it up before its
 // first dialog, so that running applications and the run loop behave as
 // they do in the tool.
 
 #import <AppKit/AppKit.h>
 #include <gtest/gtest.h>
+#include <stdio.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 
@@ -48,6 +51,12 @@ void Remove(const std::string& path) {
   [[NSFileManager defaultManager] removeItemAtPath:ToNS(path) error:nil];
 }
 
+// A new folder named PREFIX-XXXXXX in |parent|; empty when none was made.
+std::string MakeScratchFolder(const std::string& parent) {
+  std::string pattern = parent + "/tesvar-contract-XXXXXX";
+  return mkdtemp(pattern.data()) ? pattern : std::string();
+}
+
 }  // namespace
 
 struct Fixture::Platform {
@@ -57,11 +66,10 @@ struct Fixture::Platform {
 
 Fixture::Fixture() : platform_(std::make_unique<Platform>()) {
   @autoreleasepool {
-    std::string pattern = std::string(NSTemporaryDirectory().fileSystemRepresentation);
-    if (!pattern.ends_with('/')) pattern += '/';
-    pattern += "tesvar-contract-XXXXXX";
-    if (mkdtemp(pattern.data())) folder_ = pattern;
-    EXPECT_FALSE(folder_.empty()) << "no scratch folder";
+    folder_ = MakeScratchFolder(std::string(NSHomeDirectory().fileSystemRepresentation) +
+                                "/Library/Caches");
+    private_folder_ = MakeScratchFolder("/private/var/tmp");
+    EXPECT_FALSE(folder_.empty() || private_folder_.empty()) << "no scratch folder";
   }
 }
 
@@ -81,8 +89,11 @@ Fixture::~Fixture() {
     for (NSRunningApplication* app : opened)
       RunLoopUntil([app] { return static_cast<bool>(app.terminated); }, 10.0);
     for (const std::string& folder : platform_->made_read_only) chmod(folder.c_str(), 0755);
+    // Without Full Disk Access the Bin is private and this fails: what a
+    // test put there stays for the user to empty.
     for (const std::string& path : platform_->remove_at_end) Remove(path);
     if (!folder_.empty()) Remove(folder_);
+    if (!private_folder_.empty()) Remove(private_folder_);
   }
 }
 
@@ -128,6 +139,16 @@ void Fixture::MakeLink(const std::string& target, const std::string& link) const
                                                      withDestinationPath:ToNS(target)
                                                                    error:nil])
         << link;
+  }
+}
+
+void Fixture::Move(const std::string& from, const std::string& to) const {
+  EXPECT_EQ(rename(from.c_str(), to.c_str()), 0) << from;
+}
+
+std::string Fixture::BinFolder() const {
+  @autoreleasepool {
+    return std::string(NSHomeDirectory().fileSystemRepresentation) + "/.Trash";
   }
 }
 

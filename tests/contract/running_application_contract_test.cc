@@ -1,7 +1,8 @@
 // Running applications and opening one: the stand-in app opened through
 // the workspace is found by its identifier with its bundle location, asked
 // to quit, and seen to have quit; one that declines stays running. This is
-// what the quit step relies on.
+// what the quit step relies on. Opening an app that runs starts no second
+// one, as the repair's "Open Tesvar" relies on.
 
 #include <gtest/gtest.h>
 
@@ -22,6 +23,16 @@ constexpr double kLaunchTimeout = 20.0;
 std::string ResolvedBundleOf(const RunningApplicationRef& app) {
   return platform::Path(
       platform::URLByResolvingSymlinksInPath(platform::BundleURL(app)));
+}
+
+// The running instances of the stand-in from |bundle|.
+std::vector<RunningApplicationRef> InstancesOf(const std::string& bundle) {
+  std::vector<RunningApplicationRef> found;
+  const auto apps =
+      platform::RunningApplicationsWithBundleIdentifier(kStandInIdentifier);
+  for (const RunningApplicationRef& app : apps.value_or(decltype(found){}))
+    if (ResolvedBundleOf(app) == bundle) found.push_back(app);
+  return found;
 }
 
 // The running instance of the stand-in from |bundle|, waited for.
@@ -77,6 +88,24 @@ TEST(ContractRunningApplication, AppThatDeclinesToQuitStaysRunning) {
       RunLoopUntil([&app] { return platform::IsTerminated(app); }, 2.0));
   // Found again, at the same place. The fixture ends it.
   EXPECT_NE(AwaitInstance(bundle), nullptr);
+}
+
+TEST(ContractRunningApplication, OpeningAnAppThatRunsStartsNoSecondOne) {
+  // The default open configuration creates no new instance of an app that
+  // runs; LaunchServices knows the app from its launch on, so not even an
+  // open made before it has finished starting makes another.
+  Fixture fixture;
+  const std::string bundle = fixture.At("Once.app");
+  fixture.InstallStandIn(bundle, false);
+  const platform::URLRef url = platform::FileURLWithPath(bundle);
+  platform::OpenApplicationAtURL(url, platform::DefaultOpenConfiguration());
+  platform::OpenApplicationAtURL(url, platform::DefaultOpenConfiguration());
+  ASSERT_TRUE(fixture.AwaitStandInReady(bundle, kLaunchTimeout));
+  ASSERT_NE(AwaitInstance(bundle), nullptr);
+  platform::OpenApplicationAtURL(url, platform::DefaultOpenConfiguration());
+  // Time for a second instance to check in, had one started.
+  RunLoopUntil([] { return false; }, 1.0);
+  EXPECT_EQ(InstancesOf(bundle).size(), 1u);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The contract tests' fixture on the simulated Mac: a throwaway simulated
 // Mac for each test, pointed at from this process, with the scratch folder
-// in its user's home and the host's shell and sleep linked in at /bin.
+// in its user's home, a second one in /private/var, and the host's shell
+// and sleep linked in at /bin.
 
 #include <filesystem>
 
@@ -18,8 +19,10 @@ struct Fixture::Platform {
 
 Fixture::Fixture()
     : platform_(std::make_unique<Platform>()),
-      folder_(std::string(testing_sim::kHome) + "/Scratch") {
+      folder_(std::string(testing_sim::kHome) + "/Scratch"),
+      private_folder_("/private/var/tmp/Scratch") {
   platform_->mac.MakeDirectory(folder_);
+  platform_->mac.MakeDirectory(private_folder_);
   for (const char* program : {kShell, kSleep})
     platform_->mac.Link(program, program);
   platform_->mac.UseInThisProcess();
@@ -58,6 +61,12 @@ void Fixture::MakeLink(const std::string& target,
       target.starts_with('/') ? platform_->mac.Host(target) : target;
   platform_->mac.Link(host_target, link);
 }
+
+void Fixture::Move(const std::string& from, const std::string& to) const {
+  std::filesystem::rename(platform_->mac.Host(from), platform_->mac.Host(to));
+}
+
+std::string Fixture::BinFolder() const { return testing_sim::kBin; }
 
 void Fixture::InstallStandIn(const std::string& bundle,
                              bool refuses_to_quit) const {

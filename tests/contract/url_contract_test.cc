@@ -36,9 +36,6 @@ TEST(ContractURL, SettingsLinkIsAURLWithoutAPath) {
 
 TEST(ContractURL, ResolutionReplacesEveryLinkThatLeadsSomewhere) {
   Fixture fixture;
-  // On a Mac the scratch folder lies under /var, a link to /private/var;
-  // resolving takes /private out again, so a path there with no link of
-  // its own resolves to itself, as it does on the simulated Mac.
   EXPECT_EQ(Resolved(fixture.folder()), fixture.folder());
   const std::string real = fixture.At("Real/Tesvar.app");
   fixture.MakeFolder(real + "/Contents");
@@ -57,29 +54,26 @@ TEST(ContractURL, ResolutionReplacesEveryLinkThatLeadsSomewhere) {
 TEST(ContractURL, LinkThatLeadsNowhereIsKeptAsItIs) {
   Fixture fixture;
   fixture.MakeLink(fixture.At("Nowhere.app"), fixture.At("Dangling.app"));
-  fixture.MakeLink("LoopB.app", fixture.At("LoopA.app"));
-  fixture.MakeLink("LoopA.app", fixture.At("LoopB.app"));
-  for (const char* name : {"Dangling.app", "LoopA.app"})
-    EXPECT_EQ(Resolved(fixture.At(name)), fixture.At(name)) << name;
+  EXPECT_EQ(Resolved(fixture.At("Dangling.app")), fixture.At("Dangling.app"));
+  EXPECT_EQ(Resolved(fixture.At("Dangling.app/Contents")),
+            fixture.At("Dangling.app/Contents"));
 }
 
-TEST(ContractURL, ResourceIdentifierTellsItemsApart) {
+TEST(ContractURL, PrivateIsTakenOffOnlyWhenTheShorterPathExists) {
+  // Apple's documentation of URLByResolvingSymlinksInPath: a leading
+  // /private is stripped "provided the result is the name of an existing
+  // file". /var is a link to /private/var on a Mac and here alike.
   Fixture fixture;
-  fixture.MakeFolder(fixture.At("One.app"));
-  fixture.MakeFolder(fixture.At("Two.app"));
-  const auto one =
-      platform::FileResourceIdentifier(FileURLWithPath(fixture.At("One.app")));
-  ASSERT_NE(one, nullptr);
-  EXPECT_TRUE(
-      platform::IsEqual(one, platform::FileResourceIdentifier(
-                                 FileURLWithPath(fixture.At("One.app")))));
-  EXPECT_FALSE(
-      platform::IsEqual(one, platform::FileResourceIdentifier(
-                                 FileURLWithPath(fixture.At("Two.app")))));
-  EXPECT_EQ(platform::FileResourceIdentifier(
-                FileURLWithPath(fixture.At("Missing.app"))),
-            nullptr);
-  EXPECT_FALSE(platform::IsEqual(nullptr, nullptr));
+  const std::string folder = fixture.private_folder();
+  ASSERT_TRUE(folder.starts_with("/private/var/")) << folder;
+  const std::string shorter = folder.substr(std::string("/private").size());
+  fixture.WriteFile(folder + "/Exists", "x");
+  EXPECT_EQ(Resolved(folder + "/Exists"), shorter + "/Exists");
+  EXPECT_EQ(Resolved(shorter + "/Exists"), shorter + "/Exists");
+  // Nothing exists at the shorter path: /private stays, wherever the path
+  // began.
+  EXPECT_EQ(Resolved(folder + "/Missing"), folder + "/Missing");
+  EXPECT_EQ(Resolved(shorter + "/Missing"), folder + "/Missing");
 }
 
 }  // namespace

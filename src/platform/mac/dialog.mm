@@ -3,11 +3,7 @@
 
 namespace platform {
 
-AlertRef NewAlert() {
-  auto ref = std::make_shared<Alert>();
-  ref->alert = [NSAlert new];
-  return ref;
-}
+AlertRef NewAlert() { return Wrap<Alert>([NSAlert new]); }
 
 void SetMessageText(const AlertRef& alert, const std::string& text) {
   @autoreleasepool {
@@ -39,9 +35,7 @@ ModalResponse RunModal(const AlertRef& alert) {
 
 CheckboxRef CheckboxWithTitle(const std::string& title) {
   @autoreleasepool {
-    auto ref = std::make_shared<Checkbox>();
-    ref->button = [NSButton checkboxWithTitle:ToNSString(title) target:nil action:nil];
-    return ref;
+    return Wrap<Checkbox>([NSButton checkboxWithTitle:ToNSString(title) target:nil action:nil]);
   }
 }
 

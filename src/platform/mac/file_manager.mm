@@ -1,26 +1,27 @@
+#include <errno.h>
+#include <sys/stat.h>
+
 #include "platform/file_manager.h"
 #include "platform/mac/objects.h"
 
 namespace platform {
 
-bool FileExistsAtPath(const std::string& path) {
-  @autoreleasepool {
-    return [[NSFileManager defaultManager] fileExistsAtPath:ToNSString(path)];
-  }
+Existence ExistenceAtPath(const std::string& path) {
+  struct stat st;
+  if (stat(path.c_str(), &st) == 0) return Existence::kExists;
+  return errno == ENOENT || errno == ENOTDIR || errno == ELOOP ? Existence::kNothing
+                                                               : Existence::kUnknown;
 }
 
-URLRef TrashItemAtURL(const URLRef& url) {
+bool TrashItemAtURL(const URLRef& url, URLRef* resulting) {
   @autoreleasepool {
-    NSURL* resulting = nil;
+    NSURL* moved = nil;
     NSError* error = nil;
-    if (![[NSFileManager defaultManager] trashItemAtURL:url->url
-                                       resultingItemURL:&resulting
-                                                  error:&error] ||
-        !resulting)
-      return nullptr;
-    auto ref = std::make_shared<URL>();
-    ref->url = resulting;
-    return ref;
+    const bool trashed = [[NSFileManager defaultManager] trashItemAtURL:url->url
+                                                       resultingItemURL:&moved
+                                                                  error:&error];
+    *resulting = trashed ? Wrap<URL>(moved) : nullptr;
+    return trashed;
   }
 }
 

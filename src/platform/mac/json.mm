@@ -4,19 +4,9 @@
 #include "platform/mac/objects.h"
 
 namespace platform {
-namespace {
-
-ObjectRef Wrap(id object) {
-  auto ref = std::make_shared<Object>();
-  ref->object = object;
-  return ref;
-}
-
-}  // namespace
-
 ObjectRef StringObject(const std::string& value) {
   @autoreleasepool {
-    return Wrap(ToNSString(value));
+    return Wrap<Object>(ToNSString(value));
   }
 }
 
@@ -24,7 +14,7 @@ ObjectRef ArrayOfStrings(const std::vector<std::string>& values) {
   @autoreleasepool {
     NSMutableArray* array = [NSMutableArray arrayWithCapacity:values.size()];
     for (const std::string& value : values) [array addObject:ToNSString(value)];
-    return Wrap([array copy]);
+    return Wrap<Object>([array copy]);
   }
 }
 
@@ -32,7 +22,7 @@ ObjectRef BooleanObject(bool value) {
   // Foundation's boolean objects, which the JSON writer writes as true and
   // false, never as 1 and 0.
   @autoreleasepool {
-    return Wrap([NSNumber numberWithBool:value ? YES : NO]);
+    return Wrap<Object>([NSNumber numberWithBool:value ? YES : NO]);
   }
 }
 
@@ -46,9 +36,9 @@ ObjectRef DictionaryWithObjects(const std::vector<ObjectRef>& objects,
       values[i] = objects[i] ? objects[i]->object : [NSNull null];
       names[i] = ToNSString(keys[i]);
     }
-    return Wrap([NSDictionary dictionaryWithObjects:values.data()
-                                            forKeys:names.data()
-                                              count:count]);
+    return Wrap<Object>([NSDictionary dictionaryWithObjects:values.data()
+                                                    forKeys:names.data()
+                                                      count:count]);
   }
 }
 

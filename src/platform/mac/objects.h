@@ -6,6 +6,7 @@
 
 #import <AppKit/AppKit.h>
 
+#include <memory>
 #include <string>
 
 namespace platform {
@@ -15,14 +16,19 @@ class URL {
   NSURL* url;
 };
 
-class ResourceIdentifier {
- public:
-  id<NSObject> identifier;
-};
-
 class Bundle {
  public:
   NSBundle* bundle;
+};
+
+// A folder held open by its descriptor.
+class Folder {
+ public:
+  explicit Folder(int fd) : fd(fd) {}
+  ~Folder();
+  Folder(const Folder&) = delete;
+  Folder& operator=(const Folder&) = delete;
+  int fd;
 };
 
 class Alert {
@@ -64,6 +70,16 @@ class Object {
  public:
   id object;
 };
+
+// The platform object of type T (one of the classes above that holds a single
+// object) for |object|; null for nil.
+template <typename T, typename ObjCObject>
+std::shared_ptr<T> Wrap(ObjCObject object) {
+  if (!object) return nullptr;
+  auto ref = std::make_shared<T>();
+  *ref = T{object};
+  return ref;
+}
 
 // UTF-8 both ways, at full length: a string may hold NUL characters.
 inline NSString* ToNSString(const std::string& text) {

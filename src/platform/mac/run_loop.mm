@@ -5,9 +5,7 @@ namespace platform {
 
 DateRef DateWithTimeIntervalSinceNow(double seconds) {
   @autoreleasepool {
-    auto ref = std::make_shared<Date>();
-    ref->date = [NSDate dateWithTimeIntervalSinceNow:seconds];
-    return ref;
+    return Wrap<Date>([NSDate dateWithTimeIntervalSinceNow:seconds]);
   }
 }
 

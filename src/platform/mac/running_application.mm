@@ -9,9 +9,7 @@ std::optional<std::vector<RunningApplicationRef>> RunningApplicationsWithBundleI
     std::vector<RunningApplicationRef> found;
     for (NSRunningApplication* application in
          [NSRunningApplication runningApplicationsWithBundleIdentifier:ToNSString(identifier)]) {
-      auto ref = std::make_shared<RunningApplication>();
-      ref->application = application;
-      found.push_back(std::move(ref));
+      found.push_back(Wrap<RunningApplication>(application));
     }
     return found;
   }
@@ -19,11 +17,7 @@ std::optional<std::vector<RunningApplicationRef>> RunningApplicationsWithBundleI
 
 URLRef BundleURL(const RunningApplicationRef& app) {
   @autoreleasepool {
-    NSURL* url = app->application.bundleURL;
-    if (!url) return nullptr;
-    auto ref = std::make_shared<URL>();
-    ref->url = url;
-    return ref;
+    return Wrap<URL>(app->application.bundleURL);
   }
 }
 

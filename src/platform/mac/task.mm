@@ -3,11 +3,7 @@
 
 namespace platform {
 
-TaskRef NewTask() {
-  auto ref = std::make_shared<Task>();
-  ref->task = [NSTask new];
-  return ref;
-}
+TaskRef NewTask() { return Wrap<Task>([NSTask new]); }
 
 void SetExecutableURL(const TaskRef& task, const URLRef& executable) {
   task->task.executableURL = executable ? executable->url : nil;
@@ -23,9 +19,7 @@ void SetArguments(const TaskRef& task, const std::vector<std::string>& args) {
 
 FileHandleRef FileHandleWithNullDevice() {
   @autoreleasepool {
-    auto ref = std::make_shared<FileHandle>();
-    ref->handle = [NSFileHandle fileHandleWithNullDevice];
-    return ref;
+    return Wrap<FileHandle>([NSFileHandle fileHandleWithNullDevice]);
   }
 }
 

@@ -12,9 +12,7 @@ void OpenURL(const URLRef& url) {
 
 OpenConfigurationRef DefaultOpenConfiguration() {
   @autoreleasepool {
-    auto ref = std::make_shared<OpenConfiguration>();
-    ref->configuration = [NSWorkspaceOpenConfiguration configuration];
-    return ref;
+    return Wrap<OpenConfiguration>([NSWorkspaceOpenConfiguration configuration]);
   }
 }
 

@@ -1,21 +1,23 @@
-// The file manager on the simulated Mac. The Bin is .Trash in the user's
-// home under the root; a move there is a rename that never replaces
-// anything, and fails, leaving the item in place, when it cannot be done.
+// The file manager on the simulated Mac. A move to the Bin is a rename that
+// never replaces anything, and fails, leaving the item in place, when it
+// cannot be done. As on macOS, an item on the home folder's volume goes to
+// the home Bin, and one on another volume to that volume's
+// .Trashes/<user id>.
 
 #include "platform/file_manager.h"
 
 #include <fcntl.h>
-#include <pwd.h>
 #include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdlib>
 
+#include "platform/sim/bin.h"
 #include "platform/sim/events.h"
 #include "platform/sim/objects.h"
 #include "platform/sim/paths.h"
+#include "platform/sim/session.h"
 
 namespace platform {
 namespace {
@@ -23,20 +25,44 @@ namespace {
 // Distinct names for items of the same name already in the Bin.
 constexpr int kMaxBinNames = 10000;
 
-std::string HomeDirectory() {
-  if (const char* home = std::getenv("HOME"); home && *home) return home;
-  if (const passwd* entry = getpwuid(getuid()); entry && entry->pw_dir)
-    return entry->pw_dir;
-  return "/";
+std::string Parent(const std::string& mac_path) {
+  const std::size_t slash = mac_path.rfind('/');
+  return slash == 0 || slash == std::string::npos ? "/"
+                                                  : mac_path.substr(0, slash);
 }
 
-// The Bin's host path, made when missing; empty when it cannot be had.
-std::string BinFolder() {
-  const std::string bin = sim::HostPath(HomeDirectory() + "/.Trash");
-  if (mkdir(bin.c_str(), 0700) != 0 && errno != EEXIST) return "";
+bool MakeFolder(const std::string& host_path, mode_t mode) {
+  if (mkdir(host_path.c_str(), mode) != 0 && errno != EEXIST) return false;
   struct stat st;
-  if (stat(bin.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return "";
-  return bin;
+  return stat(host_path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool DeviceOf(const std::string& mac_path, dev_t* device) {
+  struct stat st;
+  if (stat(sim::HostPath(mac_path).c_str(), &st) != 0) return false;
+  *device = st.st_dev;
+  return true;
+}
+
+// The Bin for an item on |device|, in the item's folder |folder| (a Mac
+// path), made when missing; a host path, empty when it cannot be had. A
+// volume is the outermost folder above the item on the item's device.
+std::string BinFor(dev_t device, const std::string& folder) {
+  dev_t home = 0;
+  if (!DeviceOf(sim::HomeFolder(), &home) || home == device) {
+    const std::string bin = sim::HomeBin();
+    return MakeFolder(bin, 0700) ? bin : "";
+  }
+  std::string volume = folder;
+  for (dev_t above = 0;
+       volume != "/" && DeviceOf(Parent(volume), &above) && above == device;) {
+    volume = Parent(volume);
+  }
+  // Each user's Bin in .Trashes is theirs alone.
+  const std::string trashes =
+      sim::HostPath(volume == "/" ? "/.Trashes" : volume + "/.Trashes");
+  const std::string bin = trashes + "/" + std::to_string(getuid());
+  return MakeFolder(trashes, 0755) && MakeFolder(bin, 0700) ? bin : "";
 }
 
 // "Tesvar.app", then "Tesvar 2.app", "Tesvar 3.app", ...
@@ -63,30 +89,43 @@ std::string MoveInto(const std::string& item, const std::string& bin) {
   return "";
 }
 
-}  // namespace
-
-bool FileExistsAtPath(const std::string& path) {
+// Moves the item itself (a link is moved, never what it leads to); the new
+// host path, or empty.
+std::string MoveToBin(const std::string& path) {
+  const std::string item = sim::HostPath(path);
+  if (sim::NormalizePath(path) == "/" || sim::ReachesBin(item)) return "";
   struct stat st;
-  return stat(sim::HostPath(path).c_str(), &st) == 0;
+  if (lstat(item.c_str(), &st) != 0) return "";
+  const std::string bin = BinFor(st.st_dev, Parent(sim::NormalizePath(path)));
+  return bin.empty() ? "" : MoveInto(item, bin);
 }
 
-URLRef TrashItemAtURL(const URLRef& url) {
-  const std::string path = Path(url);
-  const std::string item = sim::HostPath(path);
-  std::string moved_to;
+}  // namespace
+
+Existence ExistenceAtPath(const std::string& path) {
+  const std::string host = sim::HostPath(path);
+  // The Bin is private: looking there fails as macOS's privacy rule fails
+  // it, with EPERM.
+  if (sim::ReachesBin(host)) return Existence::kUnknown;
   struct stat st;
-  if (path != "/" && lstat(item.c_str(), &st) == 0) {
-    if (const std::string bin = BinFolder(); !bin.empty())
-      moved_to = MoveInto(item, bin);
-  }
+  if (stat(host.c_str(), &st) == 0) return Existence::kExists;
+  return errno == ENOENT || errno == ENOTDIR || errno == ELOOP
+             ? Existence::kNothing
+             : Existence::kUnknown;
+}
+
+bool TrashItemAtURL(const URLRef& url, URLRef* resulting) {
+  const std::string path = Path(url);
+  const std::string moved_to = path.empty() ? "" : MoveToBin(path);
   sim::Event event = sim::MakeEvent("trash");
   event["path"] = path;
   event["moved"] = !moved_to.empty();
   event["to"] = moved_to.empty() ? sim::Event(nullptr)
                                  : sim::Event(sim::MacPath(moved_to));
   sim::RecordEvent(event);
-  if (moved_to.empty()) return nullptr;
-  return FileURLWithPath(sim::MacPath(moved_to));
+  *resulting =
+      moved_to.empty() ? nullptr : FileURLWithPath(sim::MacPath(moved_to));
+  return !moved_to.empty();
 }
 
 }  // namespace platform

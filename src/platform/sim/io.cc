@@ -1,6 +1,8 @@
 #include "platform/sim/io.h"
 
+#include <fcntl.h>
 #include <poll.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -59,6 +61,33 @@ int ReadAll(int fd, std::size_t limit, std::string* out) {
   const int error = ReadUpTo(fd, limit + 1, out);
   if (error != 0) return error;
   return out->size() > limit ? EFBIG : 0;
+}
+
+int OpenRegularFileAt(int dirfd, const std::string& path, int* error) {
+  struct stat st;
+  if (fstatat(dirfd, path.c_str(), &st, 0) != 0) {
+    *error = errno;
+    return -1;
+  }
+  if (!S_ISREG(st.st_mode)) {
+    *error = EINVAL;
+    return -1;
+  }
+  int fd;
+  do {
+    fd = openat(dirfd, path.c_str(),
+                O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) {
+    *error = errno;
+    return -1;
+  }
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    *error = EINVAL;
+    close(fd);
+    return -1;
+  }
+  return fd;
 }
 
 bool IsResourceError(int error) {

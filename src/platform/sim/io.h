@@ -24,6 +24,14 @@ int ReadAll(int fd, std::size_t limit, std::string* out);
 // error of the read that failed.
 int ReadUpTo(int fd, std::size_t limit, std::string* out);
 
+// Opens the regular file at |path|, relative to the folder |dirfd|
+// (AT_FDCWD for the working folder or an absolute path), for reading;
+// links are followed. Anything but a regular file is refused before it is
+// opened, so that a FIFO is never opened for reading, and the open itself
+// does not wait either, should the file be replaced by one in between.
+// Returns the descriptor (close-on-exec), or -1 with |*error| set.
+int OpenRegularFileAt(int dirfd, const std::string& path, int* error);
+
 // True for errors that say the system is short of descriptors or memory,
 // not anything about the file or process asked for.
 bool IsResourceError(int error);

@@ -25,21 +25,20 @@ class URL {
   bool is_file;
 };
 
-class ResourceIdentifier {
+class Folder {
  public:
-  dev_t device;
-  ino_t inode;
+  explicit Folder(int fd) : fd(fd) {}
+  ~Folder();
+  Folder(const Folder&) = delete;
+  Folder& operator=(const Folder&) = delete;
+  int fd;
 };
 
 class Bundle {
  public:
-  // The bundle directory's host path; empty for the main bundle, whose
-  // identifier is read when it is made.
-  std::string directory;
-  // Read from Contents/Info.plist the first time it is asked for, then kept
-  // for the life of the object, as NSBundle keeps its Info dictionary.
-  mutable bool read = false;
-  mutable std::optional<std::string> identifier;
+  std::optional<std::string> identifier;
+  bool read = true;  // False when its Info.plist went unread for want of
+                     // resources.
 };
 
 class Checkbox {
@@ -76,8 +75,16 @@ class Task {
 
 class RunningApplication {
  public:
-  std::shared_ptr<sim::Process> process;
+  RunningApplication() = default;
+  ~RunningApplication();
+  RunningApplication(const RunningApplication&) = delete;
+  RunningApplication& operator=(const RunningApplication&) = delete;
+  pid_t pid = 0;
   std::string bundle;  // A Mac path.
+  int entry = -1;      // Its check-in, open; its lock says whether it runs.
+  int pidfd = -1;      // -1 where the kernel gives none.
+  // Set instead for an app this process opened that has not checked in.
+  std::shared_ptr<sim::Process> launch;
 };
 
 class OpenConfiguration {};

@@ -7,8 +7,6 @@
 #include <algorithm>
 #include <vector>
 
-#include "platform/sim/session.h"
-
 namespace sim {
 namespace {
 
@@ -89,6 +87,15 @@ std::string MacPathUnder(const std::string& root, std::string_view host_path) {
 }
 
 std::string ResolveLinks(std::string_view host_path) {
+  bool ignored = false;
+  return ResolveLinks(host_path, {}, &ignored);
+}
+
+std::string ResolveLinks(
+    std::string_view host_path,
+    const std::function<bool(std::string_view)>& is_private,
+    bool* reached_private) {
+  *reached_private = false;
   // Components still to walk, last first, so that a link's target can be
   // pushed in front of what follows it.
   std::vector<std::string> pending = SplitComponents(host_path);
@@ -96,6 +103,10 @@ std::string ResolveLinks(std::string_view host_path) {
   std::string out;  // Resolved so far; "" stands for "/".
   int hops = 0;
   while (!pending.empty()) {
+    if (is_private && !out.empty() && is_private(out)) {
+      *reached_private = true;
+      break;
+    }
     std::string part = std::move(pending.back());
     pending.pop_back();
     if (part == ".") continue;
@@ -127,20 +138,14 @@ std::string ResolveLinks(std::string_view host_path) {
     for (auto it = parts.rbegin(); it != parts.rend(); ++it)
       pending.push_back(std::move(*it));
   }
+  if (is_private && !*reached_private && !out.empty() && is_private(out))
+    *reached_private = true;
   // Whatever was not walked is appended as written.
   for (auto it = pending.rbegin(); it != pending.rend(); ++it) {
     out += '/';
     out += *it;
   }
   return NormalizePath(out);
-}
-
-std::string HostPath(std::string_view mac_path) {
-  return HostPathUnder(CurrentSettings().root, mac_path);
-}
-
-std::string MacPath(std::string_view host_path) {
-  return MacPathUnder(CurrentSettings().root, host_path);
 }
 
 }  // namespace sim

@@ -3,6 +3,7 @@
 #ifndef TESVAR_PLATFORM_SIM_PATHS_H_
 #define TESVAR_PLATFORM_SIM_PATHS_H_
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -28,13 +29,17 @@ std::string MacPathUnder(const std::string& root, std::string_view host_path);
 // as macOS keeps such links. "." and ".." are folded.
 std::string ResolveLinks(std::string_view host_path);
 
+// The same, but a folder for which |is_private| holds is never looked
+// into: the walk stops there, with the rest of the path as written, and
+// |*reached_private| is set, as it is when the walk ends at such a folder.
+std::string ResolveLinks(
+    std::string_view host_path,
+    const std::function<bool(std::string_view)>& is_private,
+    bool* reached_private);
+
 // X.app for an executable directly inside X.app/Contents/MacOS; empty for
 // any other path.
 std::string EnclosingBundle(const std::string& executable);
-
-// The same, with the current simulated Mac's root.
-std::string HostPath(std::string_view mac_path);
-std::string MacPath(std::string_view host_path);
 
 }  // namespace sim
 

@@ -349,45 +349,6 @@ std::optional<std::string> TopLevelStringFromBinary(std::string_view data,
   return it->second;
 }
 
-// Reads a regular file of at most |limit| bytes; absent for anything else.
-// Anything but a regular file is refused before it is opened, so that a FIFO
-// is never opened for reading; the open itself does not wait either, should
-// the file be replaced by one in between. |short_of_resources| is set when
-// the system could not look at the file for want of descriptors or memory.
-std::optional<std::string> ReadRegularFile(const std::string& path,
-                                           std::size_t limit,
-                                           bool* short_of_resources) {
-  struct stat before;
-  if (stat(path.c_str(), &before) != 0) {
-    *short_of_resources = IsResourceError(errno);
-    return std::nullopt;
-  }
-  if (!S_ISREG(before.st_mode)) return std::nullopt;
-  int fd;
-  do {
-    fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  } while (fd < 0 && errno == EINTR);
-  if (fd < 0) {
-    *short_of_resources = IsResourceError(errno);
-    return std::nullopt;
-  }
-  std::optional<std::string> contents;
-  struct stat st;
-  if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
-      static_cast<uint64_t>(st.st_size) <= limit) {
-    std::string bytes;
-    // A file that grows past the limit while it is read is refused too.
-    const int error = ReadAll(fd, limit, &bytes);
-    if (error == 0) {
-      contents = std::move(bytes);
-    } else {
-      *short_of_resources = IsResourceError(error);
-    }
-  }
-  close(fd);
-  return contents;
-}
-
 }  // namespace
 
 std::optional<std::string> TopLevelString(std::string_view data,
@@ -398,16 +359,20 @@ std::optional<std::string> TopLevelString(std::string_view data,
   return TopLevelStringFromXml(data, key);
 }
 
-std::optional<std::string> InfoPlistString(const std::string& bundle,
-                                           std::string_view key,
-                                           bool* short_of_resources) {
-  bool ignored = false;
-  if (!short_of_resources) short_of_resources = &ignored;
-  *short_of_resources = false;
-  const std::optional<std::string> data = ReadRegularFile(
-      bundle + "/Contents/Info.plist", kMaxInfoPlistBytes, short_of_resources);
-  if (!data) return std::nullopt;
-  return TopLevelString(*data, key);
+std::optional<std::string> InfoPlistStringIn(int fd, std::string_view key) {
+  std::string data;
+  if (ReadAll(fd, kMaxInfoPlistBytes, &data) != 0) return std::nullopt;
+  return TopLevelString(data, key);
+}
+
+std::optional<std::string> InfoPlistStringAt(int dirfd, const std::string& path,
+                                             std::string_view key) {
+  int error = 0;
+  const int fd = OpenRegularFileAt(dirfd, path, &error);
+  if (fd < 0) return std::nullopt;
+  std::optional<std::string> value = InfoPlistStringIn(fd, key);
+  close(fd);
+  return value;
 }
 
 }  // namespace sim

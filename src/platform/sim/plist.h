@@ -26,14 +26,16 @@ inline constexpr std::size_t kMaxPlistObjects = 100000;
 std::optional<std::string> TopLevelString(std::string_view data,
                                           std::string_view key);
 
-// The string under |key| in Contents/Info.plist of the bundle directory at
-// |bundle| (a host path). Absent when the file is missing, not a regular file
-// or larger than kMaxInfoPlistBytes, and as TopLevelString says. When given,
-// |short_of_resources| tells whether the file went unread because the system
-// was out of descriptors or memory, which says nothing about the bundle.
-std::optional<std::string> InfoPlistString(const std::string& bundle,
-                                           std::string_view key,
-                                           bool* short_of_resources = nullptr);
+// The string under |key| in the Info.plist file at |path|, relative to
+// the folder |dirfd| (AT_FDCWD for an absolute path). Absent when the file
+// is missing, not a regular file or larger than kMaxInfoPlistBytes, and as
+// TopLevelString says; a FIFO is never opened.
+std::optional<std::string> InfoPlistStringAt(int dirfd, const std::string& path,
+                                             std::string_view key);
+
+// Reads all of |fd|, an open regular file of at most kMaxInfoPlistBytes,
+// as an Info.plist, and gives the string under |key| as TopLevelString does.
+std::optional<std::string> InfoPlistStringIn(int fd, std::string_view key);
 
 }  // namespace sim
 

@@ -272,14 +272,16 @@ class InfoPlistFile : public ::testing::Test {
 TEST_F(InfoPlistFile, ReadsRegularFilesAndLinksToThem) {
   std::ofstream(bundle_ + "/real.plist") << XmlId("com.dorvane.tesvar");
   std::filesystem::create_symlink("../real.plist", InfoPath());
-  EXPECT_EQ(InfoPlistString(bundle_, kKey), "com.dorvane.tesvar");
+  EXPECT_EQ(InfoPlistStringAt(AT_FDCWD, InfoPath(), kKey),
+            "com.dorvane.tesvar");
 }
 
 TEST_F(InfoPlistFile, AbsentForMissingDirectoryHugeAndFifo) {
-  EXPECT_EQ(InfoPlistString(bundle_, kKey), std::nullopt);  // Missing.
+  EXPECT_EQ(InfoPlistStringAt(AT_FDCWD, InfoPath(), kKey),
+            std::nullopt);  // Missing.
 
   std::filesystem::create_directory(InfoPath());
-  EXPECT_EQ(InfoPlistString(bundle_, kKey), std::nullopt);
+  EXPECT_EQ(InfoPlistStringAt(AT_FDCWD, InfoPath(), kKey), std::nullopt);
   std::filesystem::remove(InfoPath());
 
   {
@@ -287,13 +289,13 @@ TEST_F(InfoPlistFile, AbsentForMissingDirectoryHugeAndFifo) {
     huge << XmlId("com.dorvane.tesvar");
     huge << std::string(kMaxInfoPlistBytes, ' ');
   }
-  EXPECT_EQ(InfoPlistString(bundle_, kKey), std::nullopt);
+  EXPECT_EQ(InfoPlistStringAt(AT_FDCWD, InfoPath(), kKey), std::nullopt);
   std::filesystem::remove(InfoPath());
 
   // Nobody writes to the FIFO: reading it must not wait for a writer.
   ASSERT_EQ(mkfifo(InfoPath().c_str(), 0644), 0);
   const auto start = std::chrono::steady_clock::now();
-  EXPECT_EQ(InfoPlistString(bundle_, kKey), std::nullopt);
+  EXPECT_EQ(InfoPlistStringAt(AT_FDCWD, InfoPath(), kKey), std::nullopt);
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
 }
 

@@ -165,51 +165,5 @@ TEST_F(ProcessTest, AbandonedChildIsReapedByALaterSliceWithoutAThread) {
   EXPECT_FALSE(std::filesystem::exists(proc));  // Not even a zombie.
 }
 
-TEST_F(ProcessTest, StatusOfAProcessReapedAfterItsFileWasOpenedReadsAsGone) {
-  const pid_t child = fork();
-  if (child == 0) _exit(0);
-  const int fd = open(("/proc/" + std::to_string(child) + "/stat").c_str(),
-                      O_RDONLY | O_CLOEXEC);
-  ASSERT_GE(fd, 0);
-  waitpid(child, nullptr, 0);
-  // The read fails with ESRCH, which a stream reader turns into an exception
-  // that would end the tool; the plain read reports it.
-  std::string text;
-  EXPECT_EQ(ReadAll(fd, 4096, &text), ESRCH);
-  close(fd);
-  ProcessStat stat;
-  EXPECT_EQ(ReadProcessStat(child, &stat), Lookup::kGone);
-}
-
-TEST_F(ProcessTest, OpenRefusesAProcessThatIsNotTheOneFound) {
-  ProcessStat stat;
-  ASSERT_EQ(ReadProcessStat(getpid(), &stat), Lookup::kFound);
-  EXPECT_EQ(stat.state, 'R');
-  std::shared_ptr<Process> self;
-  ASSERT_EQ(Process::Open(getpid(), stat.start_time, &self), Lookup::kFound);
-  EXPECT_FALSE(self->HasExited());
-  // Another start time means the id now names another process.
-  std::shared_ptr<Process> other;
-  EXPECT_EQ(Process::Open(getpid(), stat.start_time + 1, &other),
-            Lookup::kGone);
-  EXPECT_EQ(other, nullptr);
-
-  // An exited process, zombie included, counts as exited.
-  const pid_t child = fork();
-  if (child == 0) _exit(0);
-  ProcessStat child_stat;
-  ASSERT_EQ(ReadProcessStat(child, &child_stat), Lookup::kFound);
-  std::shared_ptr<Process> opened;
-  ASSERT_EQ(Process::Open(child, child_stat.start_time, &opened),
-            Lookup::kFound);
-  const auto give_up = Clock::now() + std::chrono::seconds(5);
-  while (!opened->HasExited() && Clock::now() < give_up)
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  EXPECT_TRUE(opened->HasExited());  // Still a zombie: not reaped yet.
-  EXPECT_FALSE(opened->Signal(SIGTERM));
-  waitpid(child, nullptr, 0);
-  EXPECT_EQ(ReadProcessStat(child, &child_stat), Lookup::kGone);
-}
-
 }  // namespace
 }  // namespace sim

@@ -6,8 +6,6 @@
 
 #include <memory>
 
-#include "platform/sim/answers.h"
-#include "platform/sim/events.h"
 #include "platform/sim/paths.h"
 
 namespace sim {
@@ -48,11 +46,14 @@ const Settings& CurrentSettings() {
   return *settings;
 }
 
-void ResetSessionForTesting() {
-  SettingsSlot().reset();
-  CloseAnswers();
-  CloseEventLog();
-  ForgetBundles();
+void ForgetSettings() { SettingsSlot().reset(); }
+
+std::string HostPath(std::string_view mac_path) {
+  return HostPathUnder(CurrentSettings().root, mac_path);
+}
+
+std::string MacPath(std::string_view host_path) {
+  return MacPathUnder(CurrentSettings().root, host_path);
 }
 
 }  // namespace sim

@@ -1,8 +1,10 @@
-// The simulated Mac's settings, read from the environment once per process.
+// The simulated Mac's settings, read from the environment once per process,
+// and the Mac paths that the root they name maps onto the host.
 #ifndef TESVAR_PLATFORM_SIM_SESSION_H_
 #define TESVAR_PLATFORM_SIM_SESSION_H_
 
 #include <string>
+#include <string_view>
 
 namespace sim {
 
@@ -18,14 +20,12 @@ struct Settings {
 
 const Settings& CurrentSettings();
 
-// Forgets the settings and what was opened from them (the answers file, the
-// event log), so that the next use reads the environment afresh. For tests
-// that run several simulated Macs in one process.
-void ResetSessionForTesting();
+// Forgets the settings, so that the next use reads the environment afresh.
+void ForgetSettings();
 
-// Forgets the bundle objects made so far, which a process otherwise keeps
-// for its whole life.
-void ForgetBundles();
+// A Mac path as a host path under the current root, and back.
+std::string HostPath(std::string_view mac_path);
+std::string MacPath(std::string_view host_path);
 
 }  // namespace sim
 

@@ -6,9 +6,10 @@
 #include <signal.h>
 #include <sys/wait.h>
 
+#include "platform/sim/bin.h"
 #include "platform/sim/events.h"
 #include "platform/sim/objects.h"
-#include "platform/sim/paths.h"
+#include "platform/sim/session.h"
 
 namespace platform {
 
@@ -38,10 +39,12 @@ bool LaunchAndReturnError(const TaskRef& task) {
   // A task is launched at most once.
   if (!task->launched && !task->executable.empty()) {
     task->launched = true;
+    const std::string executable = sim::HostPath(task->executable);
     sim::Process::SpawnOptions options;
     options.output_to_null = task->output_to_null && task->error_to_null;
-    task->process = sim::Process::Spawn(sim::HostPath(task->executable),
-                                        task->arguments, options);
+    // Nothing in the Bin can be read, so nothing there can be started.
+    if (!sim::ReachesBin(executable))
+      task->process = sim::Process::Spawn(executable, task->arguments, options);
   }
   sim::Event event = sim::MakeEvent("launch");
   event["path"] = task->executable;

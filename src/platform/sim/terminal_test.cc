@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/sim/reset_for_testing.h"
 #include "platform/sim/session.h"
 #include "pty.h"
 #include "sim_mac.h"

@@ -1,12 +1,14 @@
 #include "platform/url.h"
 
-#include <sys/stat.h>
-
+#include "platform/file_manager.h"
+#include "platform/sim/bin.h"
 #include "platform/sim/objects.h"
-#include "platform/sim/paths.h"
+#include "platform/sim/session.h"
 
 namespace platform {
 namespace {
+
+constexpr std::string_view kPrivate = "/private";
 
 // Characters that no link may hold; the platform makes no URL of such text.
 bool IsLinkText(const std::string& text) {
@@ -18,6 +20,14 @@ bool IsLinkText(const std::string& text) {
       return false;
   }
   return true;
+}
+
+// As NSURL does: "/private/var/x" is "/var/x" when that names an existing
+// file, here through the simulated Mac's /var, a link to /private/var.
+std::string WithoutPrivate(std::string path) {
+  if (!path.starts_with(std::string(kPrivate) + "/")) return path;
+  std::string shorter = path.substr(kPrivate.size());
+  return ExistenceAtPath(shorter) == Existence::kExists ? shorter : path;
 }
 
 }  // namespace
@@ -37,22 +47,13 @@ std::string Path(const URLRef& url) {
 
 URLRef URLByResolvingSymlinksInPath(const URLRef& url) {
   if (!url || !url->is_file) return url;
-  return std::make_shared<URL>(
-      sim::MacPath(sim::ResolveLinks(sim::HostPath(url->text))),
-      /*is_file=*/true);
-}
-
-ResourceIdentifierRef FileResourceIdentifier(const URLRef& url) {
-  if (!url || !url->is_file) return nullptr;
-  // The item itself, not what a link there leads to.
-  struct stat st;
-  if (lstat(sim::HostPath(url->text).c_str(), &st) != 0) return nullptr;
-  return std::make_shared<ResourceIdentifier>(
-      ResourceIdentifier{st.st_dev, st.st_ino});
-}
-
-bool IsEqual(const ResourceIdentifierRef& a, const ResourceIdentifierRef& b) {
-  return a && b && a->device == b->device && a->inode == b->inode;
+  bool reached_bin = false;
+  const std::string resolved =
+      sim::ResolveLinksOutsideBins(sim::HostPath(url->text), &reached_bin);
+  // The Bin is private: nothing in it, nor the Bin itself, is looked at.
+  if (reached_bin) return nullptr;
+  return std::make_shared<URL>(WithoutPrivate(sim::MacPath(resolved)),
+                               /*is_file=*/true);
 }
 
 }  // namespace platform

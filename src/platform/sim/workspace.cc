@@ -1,19 +1,26 @@
 // The workspace on the simulated Mac: links and Finder requests are recorded;
-// an application is really started, detached. When the dialogs are answered
-// at the terminal, each request is also noted there for the person trying
-// the tool.
+// an application is really started, detached, unless it runs already, when
+// it is brought to the front instead, as with macOS's default open
+// configuration. When the dialogs are answered at the terminal, each request
+// is also noted there for the person trying the tool.
 
 #include "platform/workspace.h"
+
+#include <fcntl.h>
 
 #include <string>
 #include <string_view>
 #include <utility>
 
+#include "platform/sim/bin.h"
+#include "platform/sim/check_in.h"
 #include "platform/sim/events.h"
+#include "platform/sim/launches.h"
 #include "platform/sim/objects.h"
 #include "platform/sim/paths.h"
 #include "platform/sim/plist.h"
 #include "platform/sim/process.h"
+#include "platform/sim/session.h"
 #include "platform/sim/terminal.h"
 
 namespace platform {
@@ -51,6 +58,41 @@ std::string AppName(const std::string& mac_path) {
   return name.empty() ? mac_path : name;
 }
 
+// Whether an application of the bundle at |resolved| (a host path, links
+// resolved) runs: one that checked in, or one this process opened.
+bool IsRunning(const std::string& resolved) {
+  if (auto apps = sim::CheckedInAt(sim::CurrentSettings().root)) {
+    bool found = false;
+    for (const sim::CheckedIn& app : *apps) {
+      found |= sim::ResolveLinks(sim::HostPath(app.bundle)) == resolved;
+      close(app.entry);
+    }
+    if (found) return true;
+  }
+  for (const sim::Launch* launch : sim::RunningLaunches())
+    if (launch->resolved == resolved) return true;
+  return false;
+}
+
+// Starts the bundle's executable, detached, and remembers it; false when it
+// cannot be started.
+bool Launch(const std::string& path, const std::string& bundle,
+            const std::string& resolved) {
+  const std::string plist = bundle + "/Contents/Info.plist";
+  const std::optional<std::string> name =
+      sim::InfoPlistStringAt(AT_FDCWD, plist, "CFBundleExecutable");
+  const std::optional<std::string> identifier =
+      sim::InfoPlistStringAt(AT_FDCWD, plist, "CFBundleIdentifier");
+  if (!name || !IsPlainFileName(*name) || !identifier) return false;
+  sim::Process::SpawnOptions options;
+  options.detach = true;
+  std::shared_ptr<sim::Process> process =
+      sim::Process::Spawn(bundle + "/Contents/MacOS/" + *name, {}, options);
+  if (!process) return false;
+  sim::RememberLaunch({path, resolved, *identifier, std::move(process)});
+  return true;
+}
+
 }  // namespace
 
 void OpenURL(const URLRef& url) {
@@ -68,21 +110,22 @@ OpenConfigurationRef DefaultOpenConfiguration() {
 void OpenApplicationAtURL(const URLRef& url, const OpenConfigurationRef&) {
   const std::string path = Path(url);
   const std::string bundle = sim::HostPath(path);
-  const std::optional<std::string> name =
-      sim::InfoPlistString(bundle, "CFBundleExecutable");
-  bool started = false;
-  if (name && IsPlainFileName(*name)) {
-    sim::Process::SpawnOptions options;
-    options.detach = true;
-    // Not waited for: a child left running is reaped once it exits.
-    started = sim::Process::Spawn(bundle + "/Contents/MacOS/" + *name, {},
-                                  options) != nullptr;
-  }
+  bool reached_bin = false;
+  const std::string resolved =
+      sim::ResolveLinksOutsideBins(bundle, &reached_bin);
+  // Nothing is started from the Bin, whose files cannot be read.
+  const bool running = !reached_bin && IsRunning(resolved);
+  const bool started =
+      !reached_bin && !running && Launch(path, bundle, resolved);
   sim::Event event = sim::MakeEvent("open-app");
   event["path"] = path;
   event["started"] = started;
+  event["brought_to_front"] = running;
   sim::RecordEvent(event);
-  sim::NoteDesktopRequest(started ? "opened" : "could not open", AppName(path));
+  sim::NoteDesktopRequest(running   ? "brought to the front"
+                          : started ? "opened"
+                                    : "could not open",
+                          AppName(path));
 }
 
 void ActivateFileViewerSelectingURLs(const std::vector<URLRef>& urls) {

@@ -1,6 +1,6 @@
 // CoreFoundation, as far as the macOS implementation uses it: the geometry
-// types that AppKit's frames are made of, and a bundle's Info dictionary
-// read without a bundle object. Declarations only, for compiling on Linux;
+// types that AppKit's frames are made of, and the Info dictionary key of a
+// bundle's identifier. Declarations only, for compiling on Linux;
 // see the README at the top of this folder.
 #ifndef TESVAR_MAC_SDK_COREFOUNDATION_H_
 #define TESVAR_MAC_SDK_COREFOUNDATION_H_
@@ -36,16 +36,9 @@ typedef struct CGRect CGRect;
 
 typedef const void* CFTypeRef;
 typedef const struct CF_BRIDGED_TYPE(NSString) __CFString* CFStringRef;
-typedef const struct CF_BRIDGED_TYPE(NSURL) __CFURL* CFURLRef;
-typedef const struct CF_BRIDGED_TYPE(NSDictionary) __CFDictionary* CFDictionaryRef;
 
 // ---- Bundles ------------------------------------------------------------
 
 CF_EXPORT const CFStringRef kCFBundleIdentifierKey;
-
-// Reads the Info dictionary of the bundle at bundleURL without making a
-// CFBundle. The caller owns the result (the Create Rule); NULL when there
-// is none.
-CF_EXPORT CFDictionaryRef CFBundleCopyInfoDictionaryInDirectory(CFURLRef bundleURL);
 
 #endif  // TESVAR_MAC_SDK_COREFOUNDATION_H_

@@ -117,33 +117,23 @@ static const NSStringEncoding NSUTF8StringEncoding = 4;
 @interface NSError : NSObject <NSCopying>
 @end
 
-// ---- Core Foundation objects under ARC --------------------------------------
-
-// Hands a Core Foundation object that the caller owns over to ARC.
-NS_INLINE id _Nullable CFBridgingRelease(CFTypeRef _Nullable X) { return (__bridge_transfer id)X; }
-
 // ---- Files, bundles and URLs ------------------------------------------------
-
-typedef NSString* NSURLResourceKey;
-FOUNDATION_EXTERN NSURLResourceKey const NSURLFileResourceIdentifierKey API_AVAILABLE(macos(10.7));
 
 @interface NSURL : NSObject <NSCopying>
 + (NSURL*)fileURLWithPath:(NSString*)path;
 + (nullable instancetype)URLWithString:(NSString*)URLString;
 @property(nullable, readonly, copy) NSString* path;
 @property(nullable, readonly, copy) NSURL* URLByResolvingSymlinksInPath;
-- (BOOL)getResourceValue:(out id _Nullable* _Nonnull)value
-                  forKey:(NSURLResourceKey)key
-                   error:(out NSError* _Nullable* _Nullable)error API_AVAILABLE(macos(10.6));
-- (void)removeCachedResourceValueForKey:(NSURLResourceKey)key API_AVAILABLE(macos(10.9));
+@property(readonly)
+    const char* fileSystemRepresentation NS_RETURNS_INNER_POINTER API_AVAILABLE(macos(10.9));
 @end
 
 FOUNDATION_EXTERN NSString* NSTemporaryDirectory(void);
+FOUNDATION_EXTERN NSString* NSHomeDirectory(void);
 
 @interface NSBundle : NSObject
 @property(class, readonly, strong) NSBundle* mainBundle;
 @property(readonly, copy) NSString* bundlePath;
-+ (nullable instancetype)bundleWithURL:(NSURL*)url;
 @property(nullable, readonly, copy) NSString* bundleIdentifier;
 @end
 
@@ -234,6 +224,27 @@ typedef NS_OPTIONS(NSUInteger, NSJSONWritingOptions) {
 + (nullable NSData*)dataWithJSONObject:(id)obj
                                options:(NSJSONWritingOptions)opt
                                  error:(NSError**)error;
+@end
+
+// ---- Property lists -----------------------------------------------------
+
+typedef NS_OPTIONS(NSUInteger, NSPropertyListMutabilityOptions) {
+  NSPropertyListImmutable = 0,
+  NSPropertyListMutableContainers = 1,
+  NSPropertyListMutableContainersAndLeaves = 2,
+};
+typedef NSPropertyListMutabilityOptions NSPropertyListReadOptions;
+typedef NS_ENUM(NSUInteger, NSPropertyListFormat) {
+  NSPropertyListOpenStepFormat = 1,
+  NSPropertyListXMLFormat_v1_0 = 100,
+  NSPropertyListBinaryFormat_v1_0 = 200,
+};
+
+@interface NSPropertyListSerialization : NSObject
++ (nullable id)propertyListWithData:(NSData*)data
+                            options:(NSPropertyListReadOptions)opt
+                             format:(nullable NSPropertyListFormat*)format
+                              error:(out NSError**)error API_AVAILABLE(macos(10.6));
 @end
 
 // ---- Geometry ---------------------------------------------------------------

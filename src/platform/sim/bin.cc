@@ -1,0 +1,73 @@
+#include "platform/sim/bin.h"
+
+#include <pwd.h>
+#include <unistd.h>
+
+#include <cstdlib>
+
+#include "platform/sim/paths.h"
+#include "platform/sim/session.h"
+
+namespace sim {
+namespace {
+
+// A volume's Bin, for items on a volume other than the home folder's.
+constexpr std::string_view kVolumeBins = ".Trashes";
+
+std::string_view Name(std::string_view path) {
+  return path.substr(path.rfind('/') + 1);
+}
+
+// The home Bin as configured and where it is, links followed: looked at to
+// see where it is, never what is in it.
+struct HomeBinPlaces {
+  std::string path;
+  std::string resolved;
+};
+
+HomeBinPlaces CurrentHomeBin() {
+  std::string bin = HomeBin();
+  std::string resolved = ResolveLinks(bin);
+  return {std::move(bin), std::move(resolved)};
+}
+
+bool IsBinOf(const HomeBinPlaces& home, std::string_view host_path) {
+  return Name(host_path) == kVolumeBins || host_path == home.path ||
+         host_path == home.resolved;
+}
+
+}  // namespace
+
+std::string HomeFolder() {
+  if (const char* home = std::getenv("HOME"); home && *home) return home;
+  if (const passwd* entry = getpwuid(getuid()); entry && entry->pw_dir)
+    return entry->pw_dir;
+  return "/";
+}
+
+std::string HomeBin() { return HostPath(HomeFolder() + "/.Trash"); }
+
+std::string ResolveLinksOutsideBins(const std::string& host_path,
+                                    bool* reached_bin) {
+  const HomeBinPlaces home = CurrentHomeBin();
+  return ResolveLinks(
+      host_path, [&home](std::string_view p) { return IsBinOf(home, p); },
+      reached_bin);
+}
+
+bool ReachesBin(const std::string& host_path) {
+  bool reached = false;
+  ResolveLinksOutsideBins(host_path, &reached);
+  return reached;
+}
+
+bool LiesInBin(const std::string& host_path) {
+  const HomeBinPlaces home = CurrentHomeBin();
+  for (std::string_view path = host_path; !path.empty() && path != "/";
+       path = path.substr(0, path.rfind('/'))) {
+    if (IsBinOf(home, path)) return true;
+  }
+  return false;
+}
+
+}  // namespace sim

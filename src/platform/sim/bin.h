@@ -1,0 +1,36 @@
+// The Bins of the simulated Mac, and their privacy. As on macOS 10.15 and
+// later for an app without Full Disk Access, what lies in a Bin cannot be
+// listed, opened for reading or looked at through the platform layer; the
+// layer may only make a Bin and move items into it.
+#ifndef TESVAR_PLATFORM_SIM_BIN_H_
+#define TESVAR_PLATFORM_SIM_BIN_H_
+
+#include <string>
+#include <string_view>
+
+namespace sim {
+
+// The user's home folder, a Mac path: $HOME, else the password database.
+std::string HomeFolder();
+
+// The home Bin, .Trash in the home folder, as a host path under the root.
+std::string HomeBin();
+
+// |host_path| with its links resolved as ResolveLinks does, without ever
+// looking into a Bin (the home Bin, where a link there leads, or a volume's
+// .Trashes folder): |*reached_bin| tells whether the path leads to one or
+// into one, and the rest of the path is then kept as written.
+std::string ResolveLinksOutsideBins(const std::string& host_path,
+                                    bool* reached_bin);
+
+// Whether looking up |host_path| would look at a Bin or at anything in one,
+// through links too. Decided without looking inside any Bin.
+bool ReachesBin(const std::string& host_path);
+
+// Whether |host_path|, a path without links (as the kernel gives one for a
+// descriptor), is a Bin or lies in one.
+bool LiesInBin(const std::string& host_path);
+
+}  // namespace sim
+
+#endif  // TESVAR_PLATFORM_SIM_BIN_H_

@@ -1,0 +1,17 @@
+#include "platform/sim/reset_for_testing.h"
+
+#include "platform/sim/answers.h"
+#include "platform/sim/events.h"
+#include "platform/sim/launches.h"
+#include "platform/sim/session.h"
+
+namespace sim {
+
+void ResetSessionForTesting() {
+  ForgetSettings();
+  CloseAnswers();
+  CloseEventLog();
+  ForgetLaunches();
+}
+
+}  // namespace sim
