@@ -9,6 +9,7 @@
 
 #include <filesystem>
 
+#include "answers.h"
 #include "sim_mac.h"
 
 extern char** environ;
@@ -19,6 +20,9 @@ using testing_sim::EventAt;
 using testing_sim::ExecutableOf;
 using testing_sim::InfoPlist;
 using testing_sim::Json;
+using testing_sim::kCancel;
+using testing_sim::kMenuRepair;
+using testing_sim::kMenuUninstall;
 using testing_sim::RepairBundle;
 using testing_sim::SimMac;
 using testing_sim::ToolRun;
@@ -47,7 +51,7 @@ TEST(Entry, PlanIsTheSameOneLineReportFromEveryBuildAndTouchesNothing) {
     for (const std::string& tool : {ExecutableOf(RepairBundle()),
                                     ExecutableOf(UninstallerBundle()), loose}) {
       for (const auto& args : arg_lists) {
-        mac.SetAnswers({R"({"press": "Cancel"})"});
+        mac.SetAnswers({kCancel});
         const ToolRun run = mac.Run(tool, args);
         EXPECT_EQ(run.status, 0);
         ASSERT_FALSE(run.out.empty()) << tool;
@@ -165,17 +169,15 @@ TEST(Entry, MenuRunsTheChosenJobOnceOrNothing) {
     std::string answer;
     std::vector<std::string> dialogs;
   } cases[] = {
-      {R"({"press": "Cancel"})", {kMenu}},
+      {kCancel, {kMenu}},
       {R"({"result": -1000})", {kMenu}},
       {"{garbage", {kMenu}},
-      {R"({"press": "Repair keyboard permissions"})",
-       {kMenu, kRepairConfirmation}},
-      {R"({"press": "Uninstall Tesvar"})", {kMenu, kUninstallConfirmation}},
+      {kMenuRepair, {kMenu, kRepairConfirmation}},
+      {kMenuUninstall, {kMenu, kUninstallConfirmation}},
   };
   for (const Case& c : cases) {
     // The job's confirmation is cancelled; the menu must not come back.
-    mac.SetAnswers(
-        {c.answer, R"({"press": "Cancel"})", R"({"press": "Cancel"})"});
+    mac.SetAnswers({c.answer, kCancel, kCancel});
     const ToolRun run = mac.RunUninstaller();
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.out, "");

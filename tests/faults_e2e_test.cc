@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <thread>
 
+#include "answers.h"
 #include "guards/quit_installed_app.h"
 #include "platform/running_application.h"
 #include "sim_mac.h"
@@ -21,21 +22,18 @@
 namespace {
 
 namespace fs = std::filesystem;
+using testing_sim::ConfirmUninstall;
 using testing_sim::EventAt;
 using testing_sim::ExecutableOf;
 using testing_sim::kBin;
+using testing_sim::kConfirmRepair;
+using testing_sim::kDone;
+using testing_sim::kMenuUninstall;
+using testing_sim::kOpenAccessibility;
 using testing_sim::SimMac;
 using testing_sim::ToolRun;
 
 const char kApp[] = "/Applications/Tesvar.app";
-const char kMenuUninstall[] = R"({"press": "Uninstall Tesvar"})";
-const char kConfirmRepair[] = R"({"press": "Reset Tesvar permissions"})";
-const char kDone[] = R"({"press": "Done"})";
-
-std::string ConfirmUninstall(int toggles) {
-  return R"({"press": "Uninstall Tesvar", "toggle": )" +
-         std::to_string(toggles) + "}";
-}
 
 // Runs |tool| from a shell that first sets the resource limit |limit|, as a
 // user's own shell or a launcher would.
@@ -71,8 +69,7 @@ TEST(Faults, BinOnAnotherFileSystemFailsCleanly) {
   mac.WriteFile(std::string(kApp) + "/Contents/Resources/Converter.dat",
                 "data");
   mac.WriteResetTool("exit 0");
-  mac.SetAnswers({R"({"press": "Uninstall Tesvar"})",
-                  R"({"press": "Uninstall Tesvar"})", R"({"press": "Done"})"});
+  mac.SetAnswers({kMenuUninstall, kMenuUninstall, kDone});
   const ToolRun run = mac.RunUninstaller();
   EXPECT_EQ(run.LastAlertTitle(), "Tesvar was not removed");
   EXPECT_EQ(
@@ -87,8 +84,7 @@ TEST(Faults, GrandchildOfTheResetToolHoldsNothingUp) {
   mac.InstallTesvar();
   // Each run leaves a background process behind and exits at once.
   mac.WriteResetTool("sleep 3 & exit 0");
-  mac.SetAnswers(
-      {R"({"press": "Reset Tesvar permissions"})", R"({"press": "Done"})"});
+  mac.SetAnswers({kConfirmRepair, kDone});
   const ToolRun run = mac.RunRepair();
   EXPECT_EQ(run.LastAlertTitle(), "Old Tesvar approvals were reset");
   EXPECT_LT(run.seconds, 1.5);
@@ -106,8 +102,7 @@ TEST(Faults, LauncherThatIgnoresSignalsChangesNothingForTheChildren) {
       "exec awk '/^Sig(Ign|Blk):/ { low = substr($2, 9); "
       "if (substr(low, 2) != \"0000000\" || substr(low, 1, 1) !~ /[08]/) "
       "bad = 1 } END { exit bad }' /proc/self/status");
-  mac.SetAnswers(
-      {R"({"press": "Reset Tesvar permissions"})", R"({"press": "Done"})"});
+  mac.SetAnswers({kConfirmRepair, kDone});
   // The tool itself starts with SIGTERM and SIGCHLD ignored and SIGTERM
   // blocked. Ignoring SIGCHLD would let the kernel discard exit statuses.
   const ToolRun run = mac.Run(
@@ -148,7 +143,7 @@ TEST(Faults, AppGoneBetweenTheScanAndTheRequestIsNotSignalled) {
 TEST(Faults, AppsExitingOnTheirOwnDuringTheQuitStepNeverFailIt) {
   SimMac mac;
   mac.InstallTesvar();
-  mac.SetAnswers({R"({"press": "Done"})"});
+  mac.SetAnswers({kDone});
   mac.UseInThisProcess();
   // Instances that exit by themselves a few milliseconds apart race the scan,
   // the request and the wait.
@@ -174,8 +169,7 @@ TEST(Faults, NoRoomForAThreadEndsNothing) {
   SimMac mac;
   mac.InstallTesvar();
   mac.WriteResetTool("exit 0");
-  mac.SetAnswers(
-      {kConfirmRepair, R"({"press": "Open Tesvar & Accessibility"})", kDone});
+  mac.SetAnswers({kConfirmRepair, kOpenAccessibility, kDone});
   // A stack limit that no thread's stack fits in: the opened app is left
   // running when the tool lets go of it, with no thread to spare.
   const ToolRun run = RunLimited(mac, "ulimit -s " + std::to_string(kStackKiB),

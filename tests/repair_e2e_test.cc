@@ -9,19 +9,20 @@
 #include <fstream>
 #include <thread>
 
+#include "answers.h"
 #include "sim_mac.h"
 
 namespace {
 
 using testing_sim::EventAt;
 using testing_sim::Json;
+using testing_sim::kCancel;
+using testing_sim::kConfirmRepair;
+using testing_sim::kDone;
+using testing_sim::kOpenAccessibility;
+using testing_sim::kOpenInputMonitoring;
 using testing_sim::SimMac;
 using testing_sim::ToolRun;
-
-const char kConfirm[] = R"({"press": "Reset Tesvar permissions"})";
-const char kOpenAccessibility[] = R"({"press": "Open Tesvar & Accessibility"})";
-const char kOpenInputMonitoring[] = R"({"press": "Open Input Monitoring"})";
-const char kDone[] = R"({"press": "Done"})";
 
 const char kConfirmation[] = "Repair Tesvar keyboard access?";
 const char kReset[] = "Old Tesvar approvals were reset";
@@ -51,7 +52,7 @@ std::vector<std::string> Story(const ToolRun& run) {
 }
 
 TEST(Repair, DeclinedConfirmationChangesNothing) {
-  for (const char* answer : {R"({"press": "Cancel"})", R"({"result": -1000})",
+  for (const char* answer : {kCancel, R"({"result": -1000})",
                              R"({"result": 1002})", "not an answer"}) {
     SimMac mac;
     mac.InstallTesvar();
@@ -73,7 +74,7 @@ TEST(Repair, WholeJobQuitsResetsAndGuidesUntilDone) {
   mac.InstallTesvar();
   mac.WriteResetTool("exit 0");
   const pid_t app = mac.StartApp("/Applications/Tesvar.app");
-  mac.SetAnswers({kConfirm, kOpenInputMonitoring, kOpenInputMonitoring,
+  mac.SetAnswers({kConfirmRepair, kOpenInputMonitoring, kOpenInputMonitoring,
                   kOpenAccessibility, kDone, kDone});
   const ToolRun run = mac.RunRepair();
   EXPECT_EQ(run.status, 0);
@@ -123,7 +124,8 @@ TEST(Repair, UnconfirmedResetAsksForAnotherStep) {
     SimMac mac;
     mac.InstallTesvar();
     mac.WriteResetTool(tool);
-    mac.SetAnswers({kConfirm, kOpenInputMonitoring, R"({"result": -1000})"});
+    mac.SetAnswers(
+        {kConfirmRepair, kOpenInputMonitoring, R"({"result": -1000})"});
     const ToolRun run = mac.RunRepair();
     EXPECT_EQ(
         run.AlertTitles(),
@@ -138,7 +140,7 @@ TEST(Repair, UnconfirmedResetAsksForAnotherStep) {
 TEST(Repair, NothingInstalledOpensOnlyThePane) {
   SimMac mac;
   mac.WriteResetTool("exit 0");
-  mac.SetAnswers({kConfirm, kOpenAccessibility, kDone});
+  mac.SetAnswers({kConfirmRepair, kOpenAccessibility, kDone});
   const ToolRun run = mac.RunRepair();
   EXPECT_EQ(Story(run), (std::vector<std::string>{
                             std::string("alert ") + kConfirmation, "launch",
@@ -160,7 +162,7 @@ TEST(Repair, AppInstalledWhileTheGuidanceIsUpOpensOnTheNextPress) {
       (void)!write(fd, text.data(), text.size());
     };
     auto events = [&mac] { return mac.ReadFile("/events"); };
-    say(kConfirm);
+    say(kConfirmRepair);
     say(kOpenAccessibility);
     const auto give_up =
         std::chrono::steady_clock::now() + std::chrono::seconds(10);
@@ -188,7 +190,7 @@ TEST(Repair, DecliningGuardEndsTheJobWithItsOwnDialogOnly) {
     SimMac mac;
     mac.InstallTesvar("/Applications/Tesvar.app", "com.example.impostor");
     mac.WriteResetTool("exit 0");
-    mac.SetAnswers({kConfirm, kDone, kDone});
+    mac.SetAnswers({kConfirmRepair, kDone, kDone});
     const ToolRun run = mac.RunRepair();
     EXPECT_EQ(run.AlertTitles(),
               (std::vector<std::string>{kConfirmation,
@@ -201,7 +203,7 @@ TEST(Repair, DecliningGuardEndsTheJobWithItsOwnDialogOnly) {
     mac.InstallTesvar();
     mac.WriteResetTool("exit 0");
     const pid_t app = mac.StartApp("/Applications/Tesvar.app", "ignore");
-    mac.SetAnswers({kConfirm, kDone, kDone});
+    mac.SetAnswers({kConfirmRepair, kDone, kDone});
     const ToolRun run = mac.RunRepair();
     EXPECT_EQ(run.AlertTitles(),
               (std::vector<std::string>{kConfirmation, "Quit Tesvar first"}));

@@ -14,6 +14,8 @@
 #include <fstream>
 #include <thread>
 
+#include "answers.h"
+
 namespace testing_sim {
 namespace {
 
@@ -123,9 +125,7 @@ TEST(SimMacHelper, StopsWhatTheToolLeftBeforeTheFolderGoes) {
     const ToolRun run = mac.Run(mac.Host("/bin/keep-writing"), {root});
     EXPECT_EQ(run.status, 0);
     std::ifstream(root + "/orphan") >> orphan;
-    mac.SetAnswers({R"({"press": "Reset Tesvar permissions"})",
-                    R"({"press": "Open Tesvar & Accessibility"})",
-                    R"({"press": "Done"})"});
+    mac.SetAnswers({kConfirmRepair, kOpenAccessibility, kDone});
     mac.WriteResetTool("exit 0");
     EXPECT_EQ(EventAt(mac.RunRepair().Of("open-app"), 0)["started"], true);
     while (!mac.Exists("/launched.log"))

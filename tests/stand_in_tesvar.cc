@@ -8,6 +8,9 @@
 //   exit=SECONDS                  exits by itself that long after starting;
 //   hold=NAME                     exits on SIGTERM once the file NAME exists
 //                                 under TESVAR_SIM_ROOT;
+//   become=NAME                   runs /bin/sleep in its place (exec) once the
+//                                 file NAME exists under TESVAR_SIM_ROOT,
+//                                 and so is Tesvar no longer;
 //   respawn                       on SIGTERM, starts a new instance of itself
 //                                 from the same path (with no argument),
 //                                 waits until that one has checked in, and
@@ -110,8 +113,12 @@ void StartSuccessor(const std::string& program, const char* root) {
               std::chrono::duration_cast<Clock::duration>(
                   std::chrono::duration<double>(std::atof(mode.c_str() + 5)));
   }
-  while (!quit_requested && Clock::now() < give_up)
+  while (!quit_requested && Clock::now() < give_up) {
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    if (mode.rfind("become=", 0) == 0 && root &&
+        access((std::string(root) + "/" + mode.substr(7)).c_str(), F_OK) == 0)
+      execl("/bin/sleep", "sleep", "120", nullptr);
+  }
   if (quit_requested) {
     Log(root, "app.log", "term " + pid);
     if (delay > 0)

@@ -4,18 +4,22 @@
 
 #include <filesystem>
 
+#include "answers.h"
 #include "sim_mac.h"
 
 namespace {
 
+using testing_sim::ConfirmUninstall;
 using testing_sim::EventAt;
 using testing_sim::Json;
 using testing_sim::kBin;
+using testing_sim::kCancel;
+using testing_sim::kDone;
+using testing_sim::kMenuUninstall;
+using testing_sim::kShowApplications;
 using testing_sim::SimMac;
 using testing_sim::ToolRun;
 
-const char kMenuUninstall[] = R"({"press": "Uninstall Tesvar"})";
-const char kDone[] = R"({"press": "Done"})";
 const char kApp[] = "/Applications/Tesvar.app";
 
 const char kRemoved[] = "Tesvar removed";
@@ -35,11 +39,6 @@ const char kIncompleteText[] =
     "Before reinstalling, remove the old Tesvar entry in Accessibility and "
     "Input Monitoring where available. Close and reopen System Settings to "
     "refresh its list. Other apps and your documents were not changed.";
-
-std::string Confirm(int toggles) {
-  return R"({"press": "Uninstall Tesvar", "toggle": )" +
-         std::to_string(toggles) + "}";
-}
 
 // A Mac with Tesvar installed beside things the uninstall must not touch.
 class UninstallTest : public ::testing::Test {
@@ -85,7 +84,7 @@ class UninstallTest : public ::testing::Test {
 
 TEST_F(UninstallTest, DeclinedConfirmationChangesNothing) {
   for (const std::string& answer :
-       {std::string(R"({"press": "Cancel"})"),
+       {std::string(kCancel),
         std::string(R"({"press": "Cancel", "toggle": 1})"),
         std::string(R"({"result": -1000})"),
         std::string(R"({"result": 1002})")}) {
@@ -102,7 +101,7 @@ TEST_F(UninstallTest, DeclinedConfirmationChangesNothing) {
 }
 
 TEST_F(UninstallTest, ConfirmationCarriesTheTickedCleanupBox) {
-  mac_.SetAnswers({kMenuUninstall, R"({"press": "Cancel"})"});
+  mac_.SetAnswers({kMenuUninstall, kCancel});
   const Json confirmation = EventAt(mac_.RunUninstaller().Of("alert"), 1);
   EXPECT_EQ(confirmation["checkbox"],
             (Json{{"title",
@@ -137,7 +136,7 @@ TEST_F(UninstallTest, OutcomeFollowsTheBoxTheResetsAndTheMove) {
     mac.InstallTesvar();
     mac.WriteResetTool(c.reset_tool);
     const pid_t app = mac.StartApp(kApp);
-    mac.SetAnswers({kMenuUninstall, Confirm(c.toggles), kDone});
+    mac.SetAnswers({kMenuUninstall, ConfirmUninstall(c.toggles), kDone});
     const ToolRun run = mac.RunUninstaller();
     EXPECT_EQ(run.AlertTitles(),
               (std::vector<std::string>{"Tesvar maintenance",
@@ -171,7 +170,7 @@ TEST_F(UninstallTest, OutcomeFollowsTheBoxTheResetsAndTheMove) {
 TEST_F(UninstallTest, MovesBesideAnEarlierItemInTheBin) {
   mac_.WriteFile(std::string(kBin) + "/Tesvar.app/old", "earlier");
   mac_.WriteFile(std::string(kBin) + "/Tesvar 2.app", "also earlier");
-  mac_.SetAnswers({kMenuUninstall, Confirm(0), kDone});
+  mac_.SetAnswers({kMenuUninstall, ConfirmUninstall(0), kDone});
   const ToolRun run = mac_.RunUninstaller();
   EXPECT_EQ(run.LastAlertTitle(), kRemoved);
   EXPECT_EQ(EventAt(run.Of("trash"), 0)["to"],
@@ -184,7 +183,7 @@ TEST_F(UninstallTest, MovesBesideAnEarlierItemInTheBin) {
 
 TEST_F(UninstallTest, BinMadeWhenMissing) {
   ASSERT_FALSE(mac_.Exists(kBin));
-  mac_.SetAnswers({kMenuUninstall, Confirm(1), kDone});
+  mac_.SetAnswers({kMenuUninstall, ConfirmUninstall(1), kDone});
   EXPECT_EQ(mac_.RunUninstaller().LastAlertTitle(), kRemoved);
   ExpectAppInBinAs("Tesvar.app");
   ExpectBystandersUntouched();
@@ -195,7 +194,7 @@ TEST_F(UninstallTest, FailedMoveLeavesTheAppWholeAfterTheReset) {
   for (const char* reset_tool : {"exit 0", "exit 1"}) {
     mac_.WriteResetTool(reset_tool);
     std::filesystem::remove(mac_.Host("/tccutil.calls"));
-    mac_.SetAnswers({kMenuUninstall, Confirm(0), kDone});
+    mac_.SetAnswers({kMenuUninstall, ConfirmUninstall(0), kDone});
     const ToolRun run = mac_.RunUninstaller();
     EXPECT_EQ(run.LastAlertTitle(), kNotRemoved) << reset_tool;
     const Json failure = EventAt(run.Of("alert"), -1);
@@ -220,7 +219,7 @@ TEST_F(UninstallTest, FailedMoveLeavesTheAppWholeAfterTheReset) {
 TEST_F(UninstallTest, ShowApplicationsRevealsTheAppOnce) {
   mac_.WriteFile(kBin, "not a folder");
   mac_.SetAnswers(
-      {kMenuUninstall, Confirm(1), R"({"press": "Show Applications"})", kDone});
+      {kMenuUninstall, ConfirmUninstall(1), kShowApplications, kDone});
   const ToolRun run = mac_.RunUninstaller();
   EXPECT_EQ(run.AlertTitles(),
             (std::vector<std::string>{"Tesvar maintenance", "Uninstall Tesvar?",
@@ -245,7 +244,7 @@ TEST_F(UninstallTest, NothingInstalledIsReportedAsRemovedWithoutAMove) {
   };
   for (const Case& c : cases) {
     mac_.WriteResetTool(c.reset_tool);
-    mac_.SetAnswers({kMenuUninstall, Confirm(c.toggles), kDone});
+    mac_.SetAnswers({kMenuUninstall, ConfirmUninstall(c.toggles), kDone});
     const ToolRun run = mac_.RunUninstaller();
     EXPECT_EQ(run.LastAlertTitle(), c.title) << c.reset_tool;
     EXPECT_EQ(EventAt(run.Of("alert"), -1)["text"], c.text) << c.reset_tool;
@@ -257,7 +256,7 @@ TEST_F(UninstallTest, NothingInstalledIsReportedAsRemovedWithoutAMove) {
 
 TEST_F(UninstallTest, AppThatWillNotQuitIsNeitherResetNorMoved) {
   const pid_t app = mac_.StartApp(kApp, "ignore");
-  mac_.SetAnswers({kMenuUninstall, Confirm(0), kDone});
+  mac_.SetAnswers({kMenuUninstall, ConfirmUninstall(0), kDone});
   const ToolRun run = mac_.RunUninstaller();
   EXPECT_EQ(run.AlertTitles(),
             (std::vector<std::string>{"Tesvar maintenance", "Uninstall Tesvar?",
@@ -272,7 +271,7 @@ TEST_F(UninstallTest, DecliningGuardLeavesEverythingInPlace) {
   std::filesystem::remove_all(mac_.Host(kApp));
   mac_.InstallTesvar("/Users/tester/Tesvar.app");
   mac_.Link(mac_.Host("/Users/tester/Tesvar.app"), kApp);
-  mac_.SetAnswers({kMenuUninstall, Confirm(0), kDone});
+  mac_.SetAnswers({kMenuUninstall, ConfirmUninstall(0), kDone});
   const ToolRun run = mac_.RunUninstaller();
   EXPECT_EQ(run.LastAlertTitle(), "Installation could not be verified");
   EXPECT_TRUE(run.Of("trash").empty());

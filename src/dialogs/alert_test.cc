@@ -2,17 +2,18 @@
 
 #include <gtest/gtest.h>
 
+#include "answers.h"
 #include "sim_mac.h"
 
 namespace {
 
+using testing_sim::kDone;
+using testing_sim::kMenuRepair;
 using testing_sim::SimMac;
 
 TEST(Alert, ResultsFollowThePlaceInTheList) {
   SimMac mac;
-  mac.SetAnswers({R"({"press": "Repair keyboard permissions"})",
-                  R"({"press": "Repair keyboard permissions"})",
-                  R"({"press": "Done"})", R"({"result": -1000})"});
+  mac.SetAnswers({kMenuRepair, kMenuRepair, kDone, R"({"result": -1000})"});
   mac.UseInThisProcess();
 
   const std::vector<std::string> menu = {

@@ -7,11 +7,13 @@
 #include <filesystem>
 #include <functional>
 
+#include "answers.h"
 #include "sim_mac.h"
 
 namespace {
 
 using testing_sim::InfoPlist;
+using testing_sim::kDone;
 using testing_sim::SimMac;
 
 constexpr char kApp[] = "/Applications/Tesvar.app";
@@ -110,7 +112,7 @@ TEST(CheckTarget, PassesOnlyNothingOrTheGenuineBundleReachedWithoutLinks) {
   for (const Case& c : cases) {
     SimMac mac;
     c.setup(mac);
-    mac.SetAnswers({R"({"press": "Done"})"});
+    mac.SetAnswers({kDone});
     mac.UseInThisProcess();
     EXPECT_EQ(CheckTarget(), c.passes) << c.name;
     const std::vector<testing_sim::Json> events = mac.Events();

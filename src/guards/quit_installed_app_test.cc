@@ -7,12 +7,14 @@
 #include <fstream>
 #include <thread>
 
+#include "answers.h"
 #include "platform/sim/process.h"
 #include "sim_mac.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
+using testing_sim::kDone;
 using testing_sim::SimMac;
 
 constexpr char kApp[] = "/Applications/Tesvar.app";
@@ -26,7 +28,7 @@ class QuitInstalledAppTest : public ::testing::Test {
  protected:
   void SetUp() override {
     mac_.InstallTesvar(kApp);
-    mac_.SetAnswers({R"({"press": "Done"})"});
+    mac_.SetAnswers({kDone});
     mac_.UseInThisProcess();  // Stand-ins started later log to this root.
   }
 

@@ -1,0 +1,60 @@
+#include "platform/running_application.h"
+
+#include <gtest/gtest.h>
+#include <limits.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <thread>
+
+#include "platform/sim/objects.h"
+#include "sim_mac.h"
+
+namespace {
+
+using testing_sim::SimMac;
+
+constexpr char kApp[] = "/Applications/Tesvar.app";
+
+// The instance of the stand-in with process id |pid|.
+platform::RunningApplicationRef InstanceOf(pid_t pid) {
+  const auto apps =
+      platform::RunningApplicationsWithBundleIdentifier("com.dorvane.tesvar");
+  if (apps)
+    for (const auto& app : *apps)
+      if (platform::BundleURL(app) && app->pid == pid) return app;
+  return nullptr;
+}
+
+std::string ExecutableOf(pid_t pid) {
+  char target[PATH_MAX] = {};
+  const std::string link = "/proc/" + std::to_string(pid) + "/exe";
+  const ssize_t n = readlink(link.c_str(), target, sizeof target - 1);
+  return n > 0 ? std::string(target, static_cast<std::size_t>(n)) : "";
+}
+
+TEST(RunningApplication, ProcessThatBecameAnotherProgramIsTerminatedAndLeftAlone) {
+  // On a Mac an app that runs another program in its place (exec) is gone
+  // from LaunchServices: a quit request must not reach the new program.
+  SimMac mac;
+  mac.InstallTesvar();
+  mac.UseInThisProcess();
+  const pid_t pid = mac.StartApp(kApp, "become=now");
+  const platform::RunningApplicationRef app = InstanceOf(pid);
+  ASSERT_NE(app, nullptr);
+  EXPECT_FALSE(platform::IsTerminated(app));
+  mac.WriteFile("/now", "");
+  const auto give_up =
+      std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!platform::IsTerminated(app) &&
+         std::chrono::steady_clock::now() < give_up)
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  ASSERT_TRUE(platform::IsTerminated(app));
+  EXPECT_TRUE(ExecutableOf(pid).ends_with("/sleep")) << ExecutableOf(pid);
+  platform::Terminate(app);
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  EXPECT_TRUE(SimMac::IsAlive(pid));
+  EXPECT_EQ(InstanceOf(pid), nullptr);
+}
+
+}  // namespace
