@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <thread>
 
@@ -149,40 +150,92 @@ TEST(Repair, NothingInstalledOpensOnlyThePane) {
                             std::string("alert ") + kReset}));
 }
 
-TEST(Repair, AppInstalledWhileTheGuidanceIsUpOpensOnTheNextPress) {
+TEST(Repair, OpenTesvarOpensWhatPassesTheCheckAsItIsAtEachPress) {
+  // The install path changes while the guidance is up: Tesvar is installed,
+  // or replaced by another app, which is never opened (the pane still is).
+  struct Case {
+    const char* name;
+    bool installed_first;
+    const char* identifier_then;
+    bool opened_first;
+    bool opened_then;
+  } cases[] = {
+      {"installed meanwhile", false, "com.dorvane.tesvar", false, true},
+      {"replaced meanwhile", true, "com.example.other", true, false},
+  };
+  for (const Case& c : cases) {
+    SimMac mac;
+    if (c.installed_first) mac.InstallTesvar();
+    mac.WriteResetTool("exit 0");
+    // Answers arrive one at a time through a FIFO, so that the install path
+    // can change between two presses.
+    ASSERT_EQ(mkfifo(mac.AnswersPath().c_str(), 0600), 0);
+    std::thread user([&mac, &c] {
+      const int fd = open(mac.AnswersPath().c_str(), O_WRONLY);
+      auto say = [fd](const std::string& line) {
+        const std::string text = line + "\n";
+        (void)!write(fd, text.data(), text.size());
+      };
+      auto events = [&mac] { return mac.ReadFile("/events"); };
+      say(kConfirmRepair);
+      say(kOpenAccessibility);
+      const auto give_up =
+          std::chrono::steady_clock::now() + std::chrono::seconds(10);
+      while (events().find("open-url") == std::string::npos &&
+             std::chrono::steady_clock::now() < give_up)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      if (c.installed_first) {
+        std::filesystem::rename(mac.Host("/Applications/Tesvar.app"),
+                                mac.Host("/Users/tester/Tesvar.app"));
+      }
+      mac.InstallTesvar("/Applications/Tesvar.app", c.identifier_then);
+      say(kOpenAccessibility);
+      say(kDone);
+      close(fd);
+    });
+    const ToolRun run = mac.RunRepair();
+    user.join();
+    std::vector<std::string> expected = {std::string("alert ") + kConfirmation,
+                                         "launch", "launch",
+                                         std::string("alert ") + kReset};
+    for (bool opened : {c.opened_first, c.opened_then}) {
+      if (opened) expected.push_back("open-app");
+      expected.push_back(std::string("open-url ") + kAccessibilityLink);
+      expected.push_back(std::string("alert ") + kReset);
+    }
+    EXPECT_EQ(Story(run), expected) << c.name;
+  }
+}
+
+TEST(Repair, SecondOpenBringsTheTesvarItStartedToTheFront) {
+  // As with macOS's default open configuration: no second instance, even
+  // when the first has not finished starting.
   SimMac mac;
+  mac.InstallTesvar();
   mac.WriteResetTool("exit 0");
-  // Answers arrive one at a time through a FIFO, so that the app can be
-  // installed between two presses.
-  ASSERT_EQ(mkfifo(mac.AnswersPath().c_str(), 0600), 0);
-  std::thread user([&mac] {
-    const int fd = open(mac.AnswersPath().c_str(), O_WRONLY);
-    auto say = [fd](const std::string& line) {
-      const std::string text = line + "\n";
-      (void)!write(fd, text.data(), text.size());
-    };
-    auto events = [&mac] { return mac.ReadFile("/events"); };
-    say(kConfirmRepair);
-    say(kOpenAccessibility);
-    const auto give_up =
-        std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (events().find("open-url") == std::string::npos &&
-           std::chrono::steady_clock::now() < give_up)
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    mac.InstallTesvar();
-    say(kOpenAccessibility);
-    say(kDone);
-    close(fd);
-  });
+  mac.SetAnswers(
+      {kConfirmRepair, kOpenAccessibility, kOpenAccessibility, kDone});
   const ToolRun run = mac.RunRepair();
-  user.join();
-  EXPECT_EQ(Story(run), (std::vector<std::string>{
-                            std::string("alert ") + kConfirmation, "launch",
-                            "launch", std::string("alert ") + kReset,
-                            std::string("open-url ") + kAccessibilityLink,
-                            std::string("alert ") + kReset, "open-app",
-                            std::string("open-url ") + kAccessibilityLink,
-                            std::string("alert ") + kReset}));
+  const std::vector<Json> opens = run.Of("open-app");
+  ASSERT_EQ(opens.size(), 2u);
+  EXPECT_EQ(opens[0]["started"], true);
+  EXPECT_EQ(opens[0]["brought_to_front"], false);
+  EXPECT_EQ(opens[1]["started"], false);
+  EXPECT_EQ(opens[1]["brought_to_front"], true);
+}
+
+TEST(Repair, TesvarStartedAgainAsItQuitsStopsTheJobBeforeTheResets) {
+  SimMac mac;
+  mac.InstallTesvar();
+  mac.WriteResetTool("exit 0");
+  const pid_t app = mac.StartApp("/Applications/Tesvar.app", "respawn");
+  mac.SetAnswers({kConfirmRepair, kDone});
+  const ToolRun run = mac.RunRepair();
+  EXPECT_EQ(run.AlertTitles(),
+            (std::vector<std::string>{kConfirmation, "Quit Tesvar first"}));
+  EXPECT_EQ(run.Of("app-terminate").size(), 1u);
+  EXPECT_FALSE(SimMac::IsAlive(app));
+  EXPECT_TRUE(mac.ResetToolCalls().empty());
 }
 
 TEST(Repair, DecliningGuardEndsTheJobWithItsOwnDialogOnly) {

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <pwd.h>
 #include <signal.h>
 #include <spawn.h>
 #include <stdlib.h>
@@ -429,7 +430,36 @@ ToolRun SimMac::Run(const std::string& executable,
                     const std::vector<std::string>& args,
                     const std::vector<std::string>& env_overrides,
                     double timeout) const {
+  return RunVia({}, executable, args, env_overrides, timeout);
+}
+
+ToolRun SimMac::RunAsOrdinaryUser(const std::string& executable) const {
+  if (geteuid() != 0) return Run(executable);
+  const passwd* nobody = getpwnam("nobody");
+  const uid_t uid = nobody ? nobody->pw_uid : 65534;
+  const gid_t gid = nobody ? nobody->pw_gid : 65534;
+  // The user may look into the simulated Mac and write the event log, and
+  // nothing more: every file stays root's, and none is changed by path
+  // after the user could have swapped it.
+  chmod(root_.c_str(), 0755);
+  return RunVia({TESVAR_AS_USER, std::to_string(uid), std::to_string(gid)},
+                executable, {}, {}, 60.0);
+}
+
+ToolRun SimMac::RunVia(const std::vector<std::string>& launcher,
+                       const std::string& executable,
+                       const std::vector<std::string>& args,
+                       const std::vector<std::string>& env_overrides,
+                       double timeout) const {
   unlink(EventsPath().c_str());
+  if (!launcher.empty()) {
+    // Made for the other user to append to, by descriptor.
+    const int log = open(EventsPath().c_str(),
+                         O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (log < 0 || fchmod(log, 0666) != 0)
+      throw std::runtime_error("cannot make the event log");
+    close(log);
+  }
   std::vector<std::string> env_strings;
   for (char** e = environ; *e; ++e) {
     const std::string entry = *e;
@@ -453,7 +483,8 @@ ToolRun SimMac::Run(const std::string& executable,
   for (std::string& entry : env_strings) env.push_back(entry.data());
   env.push_back(nullptr);
 
-  std::vector<std::string> arg_strings = {executable};
+  std::vector<std::string> arg_strings = launcher;
+  arg_strings.push_back(executable);
   arg_strings.insert(arg_strings.end(), args.begin(), args.end());
   std::vector<char*> argv;
   for (std::string& arg : arg_strings) argv.push_back(arg.data());
@@ -473,8 +504,8 @@ ToolRun SimMac::Run(const std::string& executable,
   ToolRun run;
   const auto start = std::chrono::steady_clock::now();
   pid_t pid;
-  const int failed = posix_spawn(&pid, executable.c_str(), &actions, nullptr,
-                                 argv.data(), env.data());
+  const int failed =
+      posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), env.data());
   posix_spawn_file_actions_destroy(&actions);
   close(out[1]);
   close(err[1]);

@@ -121,6 +121,10 @@ class SimMac {
               const std::vector<std::string>& args = {},
               const std::vector<std::string>& env = {},
               double timeout = 60.0) const;
+  // Runs |executable| as Run does, as an ordinary user, so that the file
+  // system's permissions apply to it: as the user running the test, or, for
+  // root, as nobody.
+  ToolRun RunAsOrdinaryUser(const std::string& executable) const;
   ToolRun RunRepair() const { return Run(ExecutableOf(RepairBundle())); }
   ToolRun RunUninstaller() const {
     return Run(ExecutableOf(UninstallerBundle()));
@@ -133,6 +137,14 @@ class SimMac {
   std::vector<Json> Events() const;
 
  private:
+  // Run, with |launcher| (a program and its first arguments) started in
+  // the tool's place, to start it.
+  ToolRun RunVia(const std::vector<std::string>& launcher,
+                 const std::string& executable,
+                 const std::vector<std::string>& args,
+                 const std::vector<std::string>& env_overrides,
+                 double timeout) const;
+
   std::string root_;
   std::vector<pid_t> apps_;
   mutable bool in_process_ = false;

@@ -1,6 +1,7 @@
 // The uninstall job, driven through the built uninstaller bundle.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 
@@ -278,6 +279,79 @@ TEST_F(UninstallTest, DecliningGuardLeavesEverythingInPlace) {
   EXPECT_TRUE(mac_.ResetToolCalls().empty());
   EXPECT_TRUE(mac_.Exists(kApp));
   EXPECT_TRUE(mac_.Exists("/Users/tester/Tesvar.app/Contents/Info.plist"));
+}
+
+TEST_F(UninstallTest, GenuineAppWhoseInfoPlistIsALinkWithinItIsRemoved) {
+  // Its Contents/Info.plist an absolute link to Contents/Resources in the
+  // same bundle: in the Bin the link leads nowhere, and the result must not
+  // hang on reading the app there.
+  const std::string plist = std::string(kApp) + "/Contents/Info.plist";
+  const std::string real = std::string(kApp) + "/Contents/Resources/Info.plist";
+  mac_.WriteFile(real, mac_.ReadFile(plist));
+  std::filesystem::remove(mac_.Host(plist));
+  mac_.Link(mac_.Host(real), plist);
+  mac_.SetAnswers({kMenuUninstall, ConfirmUninstall(0), kDone});
+  const ToolRun run = mac_.RunUninstaller();
+  EXPECT_EQ(run.LastAlertTitle(), kRemoved);
+  EXPECT_EQ(EventAt(run.Of("alert"), -1)["text"], kResetText);
+  ExpectAppInBinAs("Tesvar.app");
+}
+
+TEST_F(UninstallTest, TesvarStartedAgainAfterItQuitIsNeitherResetNorMoved) {
+  // A launch agent or a login item starts Tesvar again once it has quit:
+  // here the app itself, as it exits, or the reset tool, between the resets
+  // and the move. The new instance is asked nothing; the job stops there.
+  struct Case {
+    const char* name;
+    const char* mode;
+    bool started_by_the_reset;
+    std::size_t resets;
+  } cases[] = {
+      {"as it quits", "respawn", false, 0},
+      {"during the resets", "quit", true, 2},
+  };
+  for (const Case& c : cases) {
+    SimMac mac;
+    mac.InstallTesvar();
+    const std::string program =
+        mac.Host(std::string(kApp) + "/Contents/MacOS/Tesvar");
+    const std::string check_ins =
+        mac.Host("/private/var/run/running-applications/");
+    mac.WriteResetTool(c.started_by_the_reset
+                           ? "[ \"$2\" = ListenEvent ] || exit 0\n'" + program +
+                                 "' &\nwhile [ ! -e '" + check_ins +
+                                 "'$! ]; do sleep 0.01; done\nexit 0"
+                           : "exit 0");
+    const pid_t app = mac.StartApp(kApp, c.mode);
+    mac.SetAnswers({kMenuUninstall, ConfirmUninstall(0), kDone});
+    const ToolRun run = mac.RunUninstaller();
+    EXPECT_EQ(run.LastAlertTitle(), "Quit Tesvar first") << c.name;
+    ASSERT_EQ(run.Of("app-terminate").size(), 1u) << c.name;
+    EXPECT_EQ(EventAt(run.Of("app-terminate"), 0)["pid"], app) << c.name;
+    EXPECT_FALSE(SimMac::IsAlive(app)) << c.name;
+    EXPECT_EQ(mac.ResetToolCalls().size(), c.resets) << c.name;
+    EXPECT_TRUE(run.Of("trash").empty()) << c.name;
+    EXPECT_TRUE(mac.Exists(std::string(kApp) + "/Contents/Info.plist"))
+        << c.name;
+  }
+}
+
+TEST_F(UninstallTest, InstallPathThatCannotBeLookedAtIsNotTakenForNothing) {
+  // /Applications unreadable: whether Tesvar is there cannot be told. The
+  // check refuses, and Tesvar, running, is neither asked to quit, reset nor
+  // moved.
+  const pid_t app = mac_.StartApp(kApp);
+  ASSERT_EQ(chmod(mac_.Host("/Applications").c_str(), 0600), 0);
+  mac_.SetAnswers({kMenuUninstall, ConfirmUninstall(0), kDone});
+  const ToolRun run = mac_.RunAsOrdinaryUser(
+      testing_sim::ExecutableOf(testing_sim::UninstallerBundle()));
+  chmod(mac_.Host("/Applications").c_str(), 0755);
+  EXPECT_EQ(run.LastAlertTitle(), "Installation could not be verified");
+  EXPECT_TRUE(run.Of("app-terminate").empty());
+  EXPECT_TRUE(run.Of("launch").empty());
+  EXPECT_TRUE(run.Of("trash").empty());
+  EXPECT_TRUE(SimMac::IsAlive(app));
+  ExpectAppInPlace();
 }
 
 }  // namespace

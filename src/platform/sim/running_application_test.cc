@@ -33,7 +33,8 @@ std::string ExecutableOf(pid_t pid) {
   return n > 0 ? std::string(target, static_cast<std::size_t>(n)) : "";
 }
 
-TEST(RunningApplication, ProcessThatBecameAnotherProgramIsTerminatedAndLeftAlone) {
+TEST(RunningApplication,
+     ProcessThatBecameAnotherProgramIsTerminatedAndLeftAlone) {
   // On a Mac an app that runs another program in its place (exec) is gone
   // from LaunchServices: a quit request must not reach the new program.
   SimMac mac;
