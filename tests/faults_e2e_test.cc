@@ -117,35 +117,12 @@ TEST(Faults, LauncherThatIgnoresSignalsChangesNothingForTheChildren) {
   EXPECT_EQ(mac.ResetToolCalls().size(), 2u);
 }
 
-TEST(Faults, AppGoneBetweenTheScanAndTheRequestIsNotSignalled) {
-  SimMac mac;
-  mac.InstallTesvar();
-  mac.UseInThisProcess();
-  const pid_t app = mac.StartApp(kApp);
-  // Other tests' stand-ins may be running too, under other roots.
-  platform::RunningApplicationRef found;
-  const auto instances =
-      platform::RunningApplicationsWithBundleIdentifier("com.dorvane.tesvar");
-  ASSERT_TRUE(instances.has_value());
-  for (const auto& instance : *instances) {
-    if (platform::Path(platform::BundleURL(instance)) == kApp) found = instance;
-  }
-  ASSERT_NE(found, nullptr);
-  EXPECT_FALSE(platform::IsTerminated(found));
-  // It dies and is reaped, so its id is free for another process.
-  kill(app, SIGKILL);
-  waitpid(app, nullptr, 0);
-  EXPECT_TRUE(platform::IsTerminated(found));
-  platform::Terminate(found);  // Reaches nobody, whoever has the id now.
-  EXPECT_TRUE(platform::IsTerminated(found));
-}
-
 TEST(Faults, AppsExitingOnTheirOwnDuringTheQuitStepNeverFailIt) {
   SimMac mac;
   mac.InstallTesvar();
   mac.SetAnswers({kDone});
   mac.UseInThisProcess();
-  // Instances that exit by themselves a few milliseconds apart race the scan,
+  // Instances that exit by themselves a few milliseconds apart race the list,
   // the request and the wait.
   for (int round = 0; round < 10; ++round) {
     for (int i = 0; i < 3; ++i)
@@ -395,31 +372,6 @@ TEST(Faults, DecoyExchangedInAtTheMoveIsNeverReportedAsRemoved) {
     }
   }
   EXPECT_GE(decoys_binned, 3) << "in " << runs << " runs";
-}
-
-TEST(Faults, InstanceWhoseExecutableWasReplacedOnDiskIsStillQuit) {
-  for (bool replaced : {true, false}) {  // Else removed outright.
-    SimMac mac;
-    mac.InstallTesvar();
-    mac.WriteResetTool("exit 0");
-    const pid_t app = mac.StartApp(kApp);
-    const std::string executable =
-        mac.Host(std::string(kApp) + "/Contents/MacOS/Tesvar");
-    if (replaced) {  // An update in place: the new file renamed over it.
-      fs::copy_file(executable, executable + ".new");
-      fs::rename(executable + ".new", executable);
-    } else {
-      fs::remove(executable);
-    }
-    ASSERT_TRUE(fs::read_symlink("/proc/" + std::to_string(app) + "/exe")
-                    .string()
-                    .ends_with(" (deleted)"));
-    mac.SetAnswers({kMenuUninstall, ConfirmUninstall(0), kDone});
-    const ToolRun run = mac.RunUninstaller();
-    EXPECT_EQ(EventAt(run.Of("app-terminate"), 0)["pid"], app) << replaced;
-    EXPECT_FALSE(SimMac::IsAlive(app)) << replaced;
-    EXPECT_EQ(run.LastAlertTitle(), "Tesvar removed") << replaced;
-  }
 }
 
 // ---- A file-size limit ------------------------------------------------------

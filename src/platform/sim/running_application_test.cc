@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 #include <limits.h>
+#include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -56,6 +58,22 @@ TEST(RunningApplication,
   std::this_thread::sleep_for(std::chrono::milliseconds(100));
   EXPECT_TRUE(SimMac::IsAlive(pid));
   EXPECT_EQ(InstanceOf(pid), nullptr);
+}
+
+TEST(RunningApplication, AppThatHasEndedIsTerminatedAndSentNothing) {
+  SimMac mac;
+  mac.InstallTesvar();
+  mac.UseInThisProcess();
+  const pid_t pid = mac.StartApp(kApp);
+  const platform::RunningApplicationRef app = InstanceOf(pid);
+  ASSERT_NE(app, nullptr);
+  EXPECT_FALSE(platform::IsTerminated(app));
+  // It dies and is reaped, so its id is free for another process.
+  kill(pid, SIGKILL);
+  waitpid(pid, nullptr, 0);
+  EXPECT_TRUE(platform::IsTerminated(app));
+  platform::Terminate(app);  // Reaches nobody, whoever has the id now.
+  EXPECT_TRUE(platform::IsTerminated(app));
 }
 
 }  // namespace
