@@ -92,11 +92,13 @@ std::string MoveInto(const std::string& item, const std::string& bin) {
 // Moves the item itself (a link is moved, never what it leads to); the new
 // host path, or empty.
 std::string MoveToBin(const std::string& path) {
-  const std::string item = sim::HostPath(path);
-  if (sim::NormalizePath(path) == "/" || sim::ReachesBin(item)) return "";
+  const std::string mac = sim::NormalizePath(path);
+  // The folder it is in is looked into; so nothing is moved out of a Bin.
+  if (mac == "/" || sim::ReachesBin(sim::HostPath(Parent(mac)))) return "";
+  const std::string item = sim::HostPath(mac);
   struct stat st;
   if (lstat(item.c_str(), &st) != 0) return "";
-  const std::string bin = BinFor(st.st_dev, Parent(sim::NormalizePath(path)));
+  const std::string bin = BinFor(st.st_dev, Parent(mac));
   return bin.empty() ? "" : MoveInto(item, bin);
 }
 

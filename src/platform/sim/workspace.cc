@@ -64,7 +64,10 @@ bool IsRunning(const std::string& resolved) {
   if (auto apps = sim::CheckedInAt(sim::CurrentSettings().root)) {
     bool found = false;
     for (const sim::CheckedIn& app : *apps) {
-      found |= sim::ResolveLinks(sim::HostPath(app.bundle)) == resolved;
+      bool in_bin = false;
+      found |= sim::ResolveLinksOutsideBins(sim::HostPath(app.bundle),
+                                            &in_bin) == resolved &&
+               !in_bin;
       close(app.entry);
     }
     if (found) return true;
