@@ -4,11 +4,11 @@
 //   1. --plan, whole process, as a ratio to /bin/true.
 //   2. The waiting itself: a scripted repair whose reset tool sleeps 0.3 s a
 //      run, minus the same with a reset tool that exits at once, minus 0.6 s.
-//   3. The quit step with 1,000 extra idle processes of the user against none.
+//   3. A repair with 50 other running applications checked in against none:
+//      what the list of running applications costs.
 //   4. Peak resident memory of a whole scripted uninstall.
 
 #include <fcntl.h>
-#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -93,25 +93,22 @@ void WaitingCost() {
               cost * 1e3);
 }
 
-void QuitStepWithIdleProcesses() {
+void QuitStepWithOtherApps() {
   SimMac mac;
   mac.InstallTesvar();
+  mac.InstallTesvar("/Applications/Other.app", "com.example.other");
   mac.WriteResetTool("exit 0");
-  std::vector<double> idle_runs, loaded_runs;
+  std::vector<double> alone, crowded;
   auto measure = [&](std::vector<double>* into) {
     for (int i = 0; i < 10; ++i) into->push_back(RepairSeconds(mac));
   };
-  measure(&idle_runs);
-  std::vector<pid_t> sleepers;
-  for (int i = 0; i < 1000; ++i)
-    sleepers.push_back(Spawn({"/bin/sleep", "600"}));
-  measure(&loaded_runs);
-  for (pid_t pid : sleepers) kill(pid, SIGKILL);
-  for (pid_t pid : sleepers) waitpid(pid, nullptr, 0);
-  measure(&idle_runs);
-  const double cost = Median(loaded_runs) - Median(idle_runs);
+  measure(&alone);
+  for (int i = 0; i < 50; ++i) mac.StartApp("/Applications/Other.app");
+  measure(&crowded);
+  const double cost = Median(crowded) - Median(alone);
   std::printf(
-      "quit step: %.1f ms more with 1,000 idle processes (target <= 50)\n",
+      "running applications: %.1f ms more with 50 others checked in "
+      "(target <= 50)\n",
       cost * 1e3);
 }
 
@@ -136,7 +133,7 @@ void UninstallMemory() {
 int main() {
   PlanRatio();
   WaitingCost();
-  QuitStepWithIdleProcesses();
+  QuitStepWithOtherApps();
   UninstallMemory();
   return 0;
 }
