@@ -3,9 +3,11 @@
 namespace sim {
 namespace {
 
+// Never destroyed: the apps started are left running when the tool exits,
+// and the system collects them.
 std::vector<Launch>& Launches() {
-  static std::vector<Launch> launches;
-  return launches;
+  static auto* launches = new std::vector<Launch>;
+  return *launches;
 }
 
 }  // namespace

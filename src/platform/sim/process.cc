@@ -22,9 +22,11 @@ struct Watched {
   Process* child;  // Null for another process's descriptor.
 };
 
+// Never destroyed: a process that is still held when the tool exits would
+// unwatch itself from a list already gone.
 std::vector<Watched>& WatchList() {
-  static std::vector<Watched> watched;
-  return watched;
+  static auto* watched = new std::vector<Watched>;
+  return *watched;
 }
 
 // Children released while still running, to be reaped once they exit. A
