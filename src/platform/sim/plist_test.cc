@@ -23,6 +23,9 @@ constexpr char kKey[] = "CFBundleIdentifier";
 // writer makes: NUL characters, shared references, cycles, deep nesting.
 class BinaryPlist {
  public:
+  // References take |ref_size| bytes: 2 reach 65,536 objects, 3 far more.
+  explicit BinaryPlist(int ref_size = 2) : ref_size_(ref_size) {}
+
   // Each call adds one object and returns its reference.
   int Ascii(const std::string& text) {
     return Add(Marker(0x5, text.size()) + text);
@@ -72,7 +75,7 @@ class BinaryPlist {
     for (uint32_t offset : offsets) data += BigEndian(offset, 4);
     data += std::string(6, '\0');
     data += '\x04';  // Offset size.
-    data += '\x02';  // Reference size.
+    data += static_cast<char>(ref_size_);
     data +=
         BigEndian(objects_.size(), 8) + BigEndian(top, 8) + BigEndian(table, 8);
     return data;
@@ -93,15 +96,17 @@ class BinaryPlist {
     return std::string(1, static_cast<char>(type << 4 | 0xF)) + '\x11' +
            BigEndian(count, 2);
   }
-  static std::string Refs(const std::vector<int>& refs) {
+  std::string Refs(const std::vector<int>& refs) const {
     std::string out;
-    for (int ref : refs) out += BigEndian(static_cast<uint64_t>(ref), 2);
+    for (int ref : refs)
+      out += BigEndian(static_cast<uint64_t>(ref), ref_size_);
     return out;
   }
   int Add(const std::string& body) {
     objects_.push_back(body);
     return static_cast<int>(objects_.size() - 1);
   }
+  int ref_size_;
   std::vector<std::string> objects_;
 };
 
@@ -137,8 +142,8 @@ std::string DeepXml(int depth) {
       open + close);
 }
 
-std::string DeepBinary(int depth) {
-  BinaryPlist plist;
+std::string DeepBinary(int depth, int ref_size = 2) {
+  BinaryPlist plist(ref_size);
   int inner = plist.Array({});
   for (int i = 1; i < depth; ++i) inner = plist.Array({inner});
   const int k = plist.Ascii(kKey);
@@ -160,20 +165,17 @@ std::string BinaryIdBeside(const std::string& value) {
   return plist.Bytes(top);
 }
 
-// A chain of |shared| nested arrays, held both right under the top and again
-// at the bottom of |more| nested arrays, so that it is first measured high up
-// and later found deeper.
+// A chain of |shared| nested arrays, the identifier string in the innermost,
+// held both right under the top and again at the bottom of |more| nested
+// arrays, so that it is first measured high up and later found deeper.
 std::string SharedDeepBinary(int shared, int more) {
   BinaryPlist plist;
-  const int chain = [&] {
-    int inner = plist.Array({});
-    for (int i = 1; i < shared; ++i) inner = plist.Array({inner});
-    return inner;
-  }();
-  int outer = chain;
-  for (int i = 0; i < more; ++i) outer = plist.Array({outer});
   const int k = plist.Ascii(kKey);
   const int v = plist.Ascii("com.dorvane.tesvar");
+  int chain = plist.Array({v});
+  for (int i = 1; i < shared; ++i) chain = plist.Array({chain});
+  int outer = chain;
+  for (int i = 0; i < more; ++i) outer = plist.Array({outer});
   return plist.Bytes(plist.Dict(
       {{k, v}, {plist.Ascii("x"), chain}, {plist.Ascii("y"), outer}}));
 }
@@ -354,7 +356,7 @@ TEST(TopLevelString, ReadsIdentifiersAndRefusesBadLists) {
 
 TEST(TopLevelString, ReadsBinaryListsWithEveryKindOfValueAndNoOther) {
   const std::string four(4, '\x01'), eight(8, '\x01'), sixteen(16, '\x01'),
-      thirty_two(32, '\x01');
+      thirty_two(32, '\x01'), fifteen_zeros(15, '\0');
   const struct {
     const char* name;
     std::string value;  // Object 4, beside the identifier.
@@ -391,7 +393,7 @@ TEST(TopLevelString, ReadsBinaryListsWithEveryKindOfValueAndNoOther) {
       {"string past the table", std::string("\x55") + "abc", false},
       {"UTF-16 past the table", std::string("\x62\x00\x41\x00", 4), false},
       {"count that is no integer", "\x5F\x22" + four, false},
-      {"count of 16 bytes", "\x5F\x14" + sixteen, false},
+      {"count of 16 bytes", "\x5F\x14" + fifteen_zeros + "\x02" + "ab", false},
       {"count past the table", std::string("\x5F\x11\x00", 3), false},
       {"array past the table", std::string("\xA2\x00\x02", 3), false},
       {"array with a reference out of range", std::string("\xA1\x00\x05", 3),
@@ -488,8 +490,13 @@ TEST(TopLevelString, SurvivesNestingThatWouldExhaustTheStack) {
   EXPECT_EQ(TopLevelString(xml, kKey), std::nullopt);
 
   const std::string binary = DeepBinary(20000);
+  // As deep as 1 MiB holds: each level a one-byte marker, a three-byte
+  // reference and a four-byte offset.
+  const std::string deepest_binary = DeepBinary(130000, 3);
+  ASSERT_LE(deepest_binary.size(), kMaxInfoPlistBytes);
   const auto start = std::chrono::steady_clock::now();
   EXPECT_EQ(TopLevelString(binary, kKey), std::nullopt);
+  EXPECT_EQ(TopLevelString(deepest_binary, kKey), std::nullopt);
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
 }
 
