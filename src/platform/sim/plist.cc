@@ -344,7 +344,9 @@ std::optional<std::string> TopLevelStringFromXml(std::string_view data,
   plist_from_xml(data.data(), static_cast<uint32_t>(data.size()), &root);
   const PlistPtr owner(root);
   if (!root || plist_get_node_type(root) != PLIST_DICT) return std::nullopt;
-  // Markup cannot hold a NUL, so the key compares whole as a C string.
+  // Markup cannot hold a NUL (the scan refuses one), so no key in it has
+  // one; any other key compares whole as a C string.
+  if (key.find('\0') != std::string_view::npos) return std::nullopt;
   const std::string key_string(key);
   plist_t value = plist_dict_get_item(root, key_string.c_str());
   if (!value || plist_get_node_type(value) != PLIST_STRING) return std::nullopt;

@@ -354,6 +354,19 @@ TEST(TopLevelString, ReadsIdentifiersAndRefusesBadLists) {
   }
 }
 
+TEST(TopLevelString, ComparesTheKeyAskedForAtFullLength) {
+  const std::string_view key_with_nul("CFBundleIdentifier\0x", 20);
+  const std::string lists[] = {XmlId("com.dorvane.tesvar"),
+                               BinaryId(kKey, "com.dorvane.tesvar")};
+  for (const std::string& list : lists) {
+    EXPECT_EQ(TopLevelString(list, key_with_nul), std::nullopt) << list;
+    EXPECT_EQ(TopLevelString(list, kKey), "com.dorvane.tesvar") << list;
+  }
+  EXPECT_EQ(TopLevelString(BinaryId(std::string(key_with_nul), "com.x"),
+                           key_with_nul),
+            "com.x");
+}
+
 TEST(TopLevelString, ReadsBinaryListsWithEveryKindOfValueAndNoOther) {
   const std::string four(4, '\x01'), eight(8, '\x01'), sixteen(16, '\x01'),
       thirty_two(32, '\x01'), fifteen_zeros(15, '\0');
