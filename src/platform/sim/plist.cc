@@ -186,6 +186,9 @@ class BinaryList {
     const std::size_t room = table_ - object.body;
     if (unit != 0 ? object.count > room / unit : fixed > room)
       return std::nullopt;
+    // A uid is at most 2^32 - 1, in however many bytes.
+    for (std::size_t i = 0; object.type == kUid && i + 4 < fixed; ++i)
+      if (data_[object.body + i] != 0) return std::nullopt;
     if (object.type == kArray || object.type == kSet)
       object.refs = object.count;
     if (object.type == kDict) object.refs = 2 * object.count;
