@@ -85,7 +85,7 @@ class BinaryList {
  private:
   // An object's kind, the high half of its first byte.
   enum Type : uint8_t {
-    kSimple = 0x0,  // false, true (and null, which no list holds)
+    kSimple = 0x0,  // false (0x08) and true (0x09); no null, no fill
     kInteger = 0x1,
     kReal = 0x2,
     kDate = 0x3,
