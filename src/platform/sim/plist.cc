@@ -5,9 +5,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
-#include <map>
 #include <memory>
 #include <vector>
 
@@ -19,229 +19,253 @@ namespace {
 constexpr std::string_view kBinaryMagic = "bplist00";
 
 // ---- Binary property lists ----------------------------------------------
-
-// What the scan of a binary list learns: whether it stays within the limits,
-// and the strings of its top-level dictionary at their full length.
-struct BinaryScan {
-  bool top_is_dictionary = false;
-  // Key to value; absent for a value that is not a string, or a key that
-  // stands more than once.
-  std::map<std::string, std::optional<std::string>> top_strings;
-};
-
-class BinaryReader {
+//
+// A binary list is read here, in one bounded pass, and never handed to the
+// property-list library. The library's binary parser (libplist 2.2, as Debian
+// 12 ships it) has no limit that can be set: it recurses once per level of
+// nesting, so that a list of 990 KB nesting 110,000 levels deep overflows an
+// 8 MiB stack; it parses a shared object anew at every reference, so that a
+// few hundred bytes stand for 2^40 objects; and it cuts an ASCII string at
+// its first NUL, where CoreFoundation keeps the string whole. Bounding it
+// would take a check of the whole list first, and so two parsers that could
+// disagree about what the list holds.
+//
+// The list is a table of objects that refer to each other by index. Every
+// object reachable from the top is checked once, and what was found is kept,
+// so that a shared object costs one visit however often it is referred to.
+// Only containers are recursed into, never deeper than kMaxPlistDepth.
+class BinaryList {
  public:
-  explicit BinaryReader(std::string_view data) : data_(data) {}
+  // False unless |data| ends in a trailer that places a table of objects
+  // inside it.
+  bool Open(std::string_view data) {
+    constexpr std::size_t kTrailer = 32;
+    if (data.size() < kBinaryMagic.size() + kTrailer) return false;
+    data_ = data;
+    const std::size_t trailer = data.size() - kTrailer;
+    offset_size_ = static_cast<uint8_t>(data[trailer + 6]);
+    ref_size_ = static_cast<uint8_t>(data[trailer + 7]);
+    objects_ = Number(trailer + 8, 8);
+    top_ = Number(trailer + 16, 8);
+    const uint64_t table = Number(trailer + 24, 8);
+    if (offset_size_ < 1 || offset_size_ > 8 || ref_size_ < 1 || ref_size_ > 8)
+      return false;
+    if (table < kBinaryMagic.size() || table > trailer) return false;
+    table_ = static_cast<std::size_t>(table);
+    return objects_ > 0 && objects_ <= (trailer - table_) / offset_size_ &&
+           top_ < objects_;
+  }
 
-  bool Scan(BinaryScan* scan) {
-    if (!ReadTrailer()) return false;
-    if (!CheckDepthAndSize()) return false;
-    return ReadTopDictionary(scan);
+  // Whether every object reachable from the top is well formed, every
+  // dictionary's keys are strings, and the whole has no cycle and stays
+  // within kMaxPlistDepth and kMaxPlistObjects.
+  bool WithinLimits() const {
+    // At most one per offset in the table, itself inside the 1 MiB read.
+    std::vector<Measure> measures(static_cast<std::size_t>(objects_));
+    return MeasureObject(top_, 0, measures);
+  }
+
+  // The string under |key| in the top-level dictionary, at full length.
+  // Absent when the top is no dictionary, the key is missing or given twice,
+  // or its value is no string.
+  std::optional<std::string> TopLevelString(std::string_view key) const {
+    const std::optional<Object> top = ObjectAt(top_);
+    if (!top || top->type != kDict) return std::nullopt;
+    std::optional<std::string> value;
+    bool found = false;
+    for (uint64_t i = 0; i < top->count; ++i) {
+      if (String(Ref(*top, i)) != key) continue;
+      if (found) return std::nullopt;  // Given twice, it names no one value.
+      found = true;
+      value = String(Ref(*top, top->count + i));
+    }
+    return value;
   }
 
  private:
+  // An object's kind, the high half of its first byte.
+  enum Type : uint8_t {
+    kSimple = 0x0,  // false (0x08) and true (0x09); no null, no fill
+    kInteger = 0x1,
+    kReal = 0x2,
+    kDate = 0x3,
+    kData = 0x4,
+    kAscii = 0x5,
+    kUtf16 = 0x6,
+    kUid = 0x8,
+    kArray = 0xA,
+    kSet = 0xC,
+    kDict = 0xD,  // Its keys' references, then its values'.
+  };
   struct Object {
-    uint8_t type = 0;            // High nibble of the marker.
-    std::size_t body = 0;        // Offset just past the marker and its count.
-    uint64_t count = 0;          // Elements, bytes or UTF-16 units.
-    std::vector<uint64_t> refs;  // Children of a container.
+    uint8_t type;
+    uint64_t count;    // Bytes, UTF-16 units or entries; else the low half.
+    std::size_t body;  // Where its bytes or references begin.
+    uint64_t refs;     // References it holds.
+  };
+  // What one object and everything it refers to come to.
+  struct Measure {
+    uint32_t objects = 0;  // Shared ones as often as referred to; 0: unseen.
+    uint8_t depth = 0;     // Containers on the deepest path, itself included.
+    uint8_t type = 0;
+    bool open = false;  // Its references are being followed.
   };
 
-  uint64_t ReadBigEndian(std::size_t offset, std::size_t size) const {
+  uint64_t Number(std::size_t offset, std::size_t size) const {
     uint64_t value = 0;
     for (std::size_t i = 0; i < size; ++i)
       value = (value << 8) | static_cast<uint8_t>(data_[offset + i]);
     return value;
   }
 
-  bool ReadTrailer() {
-    constexpr std::size_t kTrailer = 32;
-    if (data_.size() < kBinaryMagic.size() + kTrailer) return false;
-    const std::size_t t = data_.size() - kTrailer;
-    offset_size_ = static_cast<uint8_t>(data_[t + 6]);
-    ref_size_ = static_cast<uint8_t>(data_[t + 7]);
-    num_objects_ = ReadBigEndian(t + 8, 8);
-    top_object_ = ReadBigEndian(t + 16, 8);
-    const uint64_t table = ReadBigEndian(t + 24, 8);
-    if (offset_size_ < 1 || offset_size_ > 8 || ref_size_ < 1 || ref_size_ > 8)
-      return false;
-    if (num_objects_ == 0 || num_objects_ > data_.size() ||
-        top_object_ >= num_objects_)
-      return false;
-    if (table < kBinaryMagic.size() || table > t ||
-        num_objects_ * offset_size_ > t - table)
-      return false;
-    table_ = static_cast<std::size_t>(table);
-    return true;
+  uint64_t Ref(const Object& object, uint64_t i) const {
+    return Number(object.body + static_cast<std::size_t>(i) * ref_size_,
+                  ref_size_);
   }
 
-  // Parses the object at |index|; false when it does not fit the file.
-  bool ReadObject(uint64_t index, Object* object) const {
-    const uint64_t offset = ReadBigEndian(
+  // The object at |index| of the table, when it is of a known kind and fits
+  // before the table.
+  std::optional<Object> ObjectAt(uint64_t index) const {
+    const uint64_t offset = Number(
         table_ + static_cast<std::size_t>(index) * offset_size_, offset_size_);
-    if (offset < kBinaryMagic.size() || offset >= table_) return false;
-    std::size_t pos = static_cast<std::size_t>(offset);
-    const uint8_t marker = static_cast<uint8_t>(data_[pos++]);
-    object->type = marker >> 4;
-    object->count = marker & 0x0F;
-    object->refs.clear();
-    const bool counted = object->type == 0x4 || object->type == 0x5 ||
-                         object->type == 0x6 || object->type == 0xA ||
-                         object->type == 0xC || object->type == 0xD;
-    if (counted && object->count == 0x0F) {
-      if (pos >= table_) return false;
-      const uint8_t int_marker = static_cast<uint8_t>(data_[pos++]);
-      if ((int_marker >> 4) != 0x1 || (int_marker & 0x0F) > 3) return false;
-      const std::size_t size = std::size_t{1} << (int_marker & 0x0F);
-      if (size > table_ - pos) return false;
-      object->count = ReadBigEndian(pos, size);
-      pos += size;
-    }
-    object->body = pos;
-    const std::size_t room = table_ - pos;
-    switch (object->type) {
-      case 0x4:
-      case 0x5:
-        return object->count <= room;
-      case 0x6:
-        return object->count <= room / 2;
-      case 0xA:
-      case 0xC:
-      case 0xD: {
-        const uint64_t refs =
-            object->type == 0xD ? object->count * 2 : object->count;
-        if (object->count > room || refs > room / ref_size_) return false;
-        object->refs.reserve(static_cast<std::size_t>(refs));
-        for (uint64_t i = 0; i < refs; ++i) {
-          const uint64_t ref = ReadBigEndian(
-              pos + static_cast<std::size_t>(i) * ref_size_, ref_size_);
-          if (ref >= num_objects_) return false;
-          object->refs.push_back(ref);
-        }
-        return true;
-      }
+    if (offset < kBinaryMagic.size() || offset >= table_) return std::nullopt;
+    const uint8_t marker = static_cast<uint8_t>(data_[offset]);
+    Object object{static_cast<uint8_t>(marker >> 4),
+                  static_cast<uint64_t>(marker & 0x0F),
+                  static_cast<std::size_t>(offset) + 1, 0};
+    const uint64_t low = object.count;
+    std::size_t unit = 0;   // Bytes per element, for a counted object.
+    std::size_t fixed = 0;  // Bytes of any other.
+    switch (object.type) {
+      case kSimple:
+        if (low != 0x8 && low != 0x9) return std::nullopt;
+        break;
+      case kInteger:
+        if (low > 4) return std::nullopt;
+        fixed = std::size_t{1} << low;
+        break;
+      case kReal:
+        if (low != 2 && low != 3) return std::nullopt;
+        fixed = std::size_t{1} << low;
+        break;
+      case kDate:
+        if (low != 3) return std::nullopt;
+        fixed = 8;
+        break;
+      case kUid:
+        fixed = low + 1;
+        break;
+      case kData:
+      case kAscii:
+        unit = 1;
+        break;
+      case kUtf16:
+        unit = 2;
+        break;
+      case kArray:
+      case kSet:
+        unit = ref_size_;
+        break;
+      case kDict:
+        unit = 2 * std::size_t{ref_size_};
+        break;
       default:
-        return true;
+        return std::nullopt;
     }
+    if (unit != 0 && low == 0x0F) {
+      // A count of 15 or more follows as an integer of 1 to 8 bytes.
+      if (object.body == table_) return std::nullopt;
+      const uint8_t count_marker = static_cast<uint8_t>(data_[object.body]);
+      if (count_marker >> 4 != kInteger || (count_marker & 0x0F) > 3)
+        return std::nullopt;
+      const std::size_t size = std::size_t{1} << (count_marker & 0x0F);
+      if (size >= table_ - object.body) return std::nullopt;
+      object.count = Number(object.body + 1, size);
+      object.body += 1 + size;
+    }
+    const std::size_t room = table_ - object.body;
+    if (unit != 0 ? object.count > room / unit : fixed > room)
+      return std::nullopt;
+    // A uid is at most 2^32 - 1, in however many bytes.
+    for (std::size_t i = 0; object.type == kUid && i + 4 < fixed; ++i)
+      if (data_[object.body + i] != 0) return std::nullopt;
+    if (object.type == kArray || object.type == kSet)
+      object.refs = object.count;
+    if (object.type == kDict) object.refs = 2 * object.count;
+    return object;
   }
 
-  // Walks the graph from the top object without recursion. Rejects cycles,
-  // nesting deeper than kMaxPlistDepth, and a tree (shared references
-  // counted as often as they are referenced) of more than kMaxPlistObjects.
-  bool CheckDepthAndSize() const {
-    enum : uint8_t { kUnseen, kOpen, kDone };
-    std::vector<uint8_t> state(static_cast<std::size_t>(num_objects_), kUnseen);
-    std::vector<uint32_t> depth(state.size(), 0);
-    std::vector<uint64_t> size(state.size(), 0);
-    struct Frame {
-      uint64_t index;
-      Object object;
-      std::size_t next = 0;
-    };
-    std::vector<Frame> stack;
-    stack.push_back({top_object_, {}});
-    if (!ReadObject(top_object_, &stack.back().object)) return false;
-    state[top_object_] = kOpen;
-    while (!stack.empty()) {
-      Frame& frame = stack.back();
-      if (frame.next < frame.object.refs.size()) {
-        const uint64_t child = frame.object.refs[frame.next++];
-        if (state[child] == kOpen) return false;  // A cycle.
-        if (state[child] == kDone) continue;
-        if (stack.size() >= static_cast<std::size_t>(kMaxPlistDepth))
-          return false;
-        Object object;
-        if (!ReadObject(child, &object)) return false;
-        state[child] = kOpen;
-        stack.push_back({child, std::move(object)});
-        continue;
-      }
-      uint32_t deepest = 0;
-      uint64_t total = 1;
-      for (uint64_t child : frame.object.refs) {
-        deepest = std::max(deepest, depth[child]);
-        total += size[child];
-        if (total > kMaxPlistObjects) return false;
-      }
-      const bool container = frame.object.type == 0xA ||
-                             frame.object.type == 0xC ||
-                             frame.object.type == 0xD;
-      depth[frame.index] = deepest + (container ? 1 : 0);
-      if (depth[frame.index] > static_cast<uint32_t>(kMaxPlistDepth))
+  // Measures the object at |index|, inside |level| containers, and all it
+  // refers to, into |measures|; false as soon as something is refused.
+  bool MeasureObject(uint64_t index, int level,
+                     std::vector<Measure>& measures) const {
+    Measure& measure = measures[static_cast<std::size_t>(index)];
+    if (measure.open) return false;        // It refers to itself.
+    if (measure.objects > 0) return true;  // Shared, and measured already.
+    const std::optional<Object> object = ObjectAt(index);
+    if (!object) return false;
+    const bool container =
+        object->type == kArray || object->type == kSet || object->type == kDict;
+    if (container && level == kMaxPlistDepth) return false;
+    measure = {1, 0, object->type, true};
+    for (uint64_t i = 0; i < object->refs; ++i) {
+      const uint64_t child = Ref(*object, i);
+      if (child >= objects_ || !MeasureObject(child, level + 1, measures))
         return false;
-      size[frame.index] = total;
-      state[frame.index] = kDone;
-      stack.pop_back();
+      const Measure& inner = measures[static_cast<std::size_t>(child)];
+      if (object->type == kDict && i < object->count && inner.type != kAscii &&
+          inner.type != kUtf16)
+        return false;  // A key that is no string.
+      measure.objects += inner.objects;
+      if (measure.objects > kMaxPlistObjects) return false;
+      measure.depth = std::max(measure.depth, inner.depth);
     }
+    if (container) ++measure.depth;
+    // A shared container measured before, higher up, may stand deeper here.
+    if (level + measure.depth > kMaxPlistDepth) return false;
+    measure.open = false;
     return true;
   }
 
-  // A string object as UTF-8, at full length; absent for other objects.
-  std::optional<std::string> ReadString(uint64_t index) const {
-    Object object;
-    if (!ReadObject(index, &object)) return std::nullopt;
-    const std::size_t count = static_cast<std::size_t>(object.count);
-    if (object.type == 0x5)
-      return std::string(data_.substr(object.body, count));
-    if (object.type != 0x6) return std::nullopt;
+  // A string object as UTF-8, at full length; absent for any other object.
+  std::optional<std::string> String(uint64_t index) const {
+    const std::optional<Object> object = ObjectAt(index);
+    if (!object) return std::nullopt;
+    const std::size_t count = static_cast<std::size_t>(object->count);
+    if (object->type == kAscii)
+      return std::string(data_.substr(object->body, count));
+    if (object->type != kUtf16) return std::nullopt;
     std::string out;
     for (std::size_t i = 0; i < count; ++i) {
-      uint32_t unit =
-          static_cast<uint32_t>(ReadBigEndian(object.body + 2 * i, 2));
-      if (unit >= 0xD800 && unit < 0xDC00 && i + 1 < count) {
+      uint32_t c = static_cast<uint32_t>(Number(object->body + 2 * i, 2));
+      if (c >= 0xD800 && c < 0xDC00 && i + 1 < count) {
         const uint32_t low =
-            static_cast<uint32_t>(ReadBigEndian(object.body + 2 * i + 2, 2));
+            static_cast<uint32_t>(Number(object->body + 2 * i + 2, 2));
         if (low >= 0xDC00 && low < 0xE000) {
-          unit = 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00);
+          c = 0x10000 + ((c - 0xD800) << 10) + (low - 0xDC00);
           ++i;
         }
       }
-      if (unit >= 0xD800 && unit < 0xE000) unit = 0xFFFD;  // Lone surrogate.
-      AppendUtf8(unit, &out);
+      if (c >= 0xD800 && c < 0xE000) c = 0xFFFD;  // A lone surrogate.
+      AppendUtf8(c, &out);
     }
     return out;
   }
 
   static void AppendUtf8(uint32_t c, std::string* out) {
-    if (c < 0x80) {
-      out->push_back(static_cast<char>(c));
-    } else if (c < 0x800) {
-      out->push_back(static_cast<char>(0xC0 | (c >> 6)));
-      out->push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    } else if (c < 0x10000) {
-      out->push_back(static_cast<char>(0xE0 | (c >> 12)));
-      out->push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-      out->push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    } else {
-      out->push_back(static_cast<char>(0xF0 | (c >> 18)));
-      out->push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
-      out->push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-      out->push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    }
-  }
-
-  bool ReadTopDictionary(BinaryScan* scan) const {
-    Object top;
-    if (!ReadObject(top_object_, &top)) return false;
-    if (top.type != 0xD) return true;
-    scan->top_is_dictionary = true;
-    const std::size_t count = static_cast<std::size_t>(top.count);
-    for (std::size_t i = 0; i < count; ++i) {
-      std::optional<std::string> key = ReadString(top.refs[i]);
-      if (!key) return false;  // Keys are strings.
-      std::optional<std::string> value = ReadString(top.refs[count + i]);
-      auto [it, inserted] = scan->top_strings.emplace(*key, value);
-      if (!inserted) it->second.reset();  // Ambiguous: no value counts.
-    }
-    return true;
+    static constexpr uint8_t kLead[] = {0x00, 0xC0, 0xE0, 0xF0};
+    const int extra = c < 0x80 ? 0 : c < 0x800 ? 1 : c < 0x10000 ? 2 : 3;
+    out->push_back(static_cast<char>(kLead[extra] | (c >> (6 * extra))));
+    for (int i = extra - 1; i >= 0; --i)
+      out->push_back(static_cast<char>(0x80 | ((c >> (6 * i)) & 0x3F)));
   }
 
   std::string_view data_;
   uint8_t offset_size_ = 0;
   uint8_t ref_size_ = 0;
-  uint64_t num_objects_ = 0;
-  uint64_t top_object_ = 0;
-  std::size_t table_ = 0;
+  uint64_t objects_ = 0;  // In the offset table.
+  uint64_t top_ = 0;
+  std::size_t table_ = 0;  // Where the offset table begins.
 };
 
 // ---- XML property lists ---------------------------------------------------
@@ -323,7 +347,9 @@ std::optional<std::string> TopLevelStringFromXml(std::string_view data,
   plist_from_xml(data.data(), static_cast<uint32_t>(data.size()), &root);
   const PlistPtr owner(root);
   if (!root || plist_get_node_type(root) != PLIST_DICT) return std::nullopt;
-  // Markup cannot hold a NUL, so the key compares whole as a C string.
+  // Markup cannot hold a NUL (the scan refuses one), so no key in it has
+  // one; any other key compares whole as a C string.
+  if (key.find('\0') != std::string_view::npos) return std::nullopt;
   const std::string key_string(key);
   plist_t value = plist_dict_get_item(root, key_string.c_str());
   if (!value || plist_get_node_type(value) != PLIST_STRING) return std::nullopt;
@@ -335,18 +361,9 @@ std::optional<std::string> TopLevelStringFromXml(std::string_view data,
 
 std::optional<std::string> TopLevelStringFromBinary(std::string_view data,
                                                     std::string_view key) {
-  BinaryScan scan;
-  if (!BinaryReader(data).Scan(&scan) || !scan.top_is_dictionary)
-    return std::nullopt;
-  // The library must accept the list as a dictionary too. It returns its
-  // strings cut at the first NUL, so the value is taken from the scan.
-  plist_t root = nullptr;
-  plist_from_bin(data.data(), static_cast<uint32_t>(data.size()), &root);
-  const PlistPtr owner(root);
-  if (!root || plist_get_node_type(root) != PLIST_DICT) return std::nullopt;
-  const auto it = scan.top_strings.find(std::string(key));
-  if (it == scan.top_strings.end()) return std::nullopt;
-  return it->second;
+  BinaryList list;
+  if (!list.Open(data) || !list.WithinLimits()) return std::nullopt;
+  return list.TopLevelString(key);
 }
 
 }  // namespace

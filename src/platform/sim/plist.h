@@ -1,6 +1,8 @@
 // The simulated Mac's reader of Info.plist files, XML or binary. Outside
-// input: it never blocks, never crashes, and bounds what it hands to the
-// property-list library, whose parsers recurse once per level of nesting.
+// input: it never blocks, never crashes, and holds each list to the limits
+// below. An XML list goes to the property-list library, whose parser recurses
+// once per element, only after a scan of its markup; a binary list is read by
+// a bounded reader of this file's own, not by the library.
 #ifndef TESVAR_PLATFORM_SIM_PLIST_H_
 #define TESVAR_PLATFORM_SIM_PLIST_H_
 
@@ -15,14 +17,16 @@ namespace sim {
 inline constexpr std::size_t kMaxInfoPlistBytes = 1 << 20;
 // Deepest nesting accepted: of elements in XML, of containers in binary.
 inline constexpr int kMaxPlistDepth = 64;
-// Most objects a binary property list may expand to. Shared references let a
-// small file stand for an exponentially large tree.
+// Most objects a binary property list may expand to, a shared object counted
+// at every reference to it: shared references let a small file stand for an
+// exponentially large tree.
 inline constexpr std::size_t kMaxPlistObjects = 100000;
 
 // The string stored under |key| in the top-level dictionary of the property
 // list |data|, compared and returned at full length (a binary list can hold
-// NUL characters). Absent when |data| is too large, too deep, malformed, not
-// a dictionary, or holds no string there.
+// NUL characters). Absent when |data| is too large, too deep, expands to too
+// many objects, refers to itself, is otherwise malformed, is not a
+// dictionary, or holds no string there.
 std::optional<std::string> TopLevelString(std::string_view data,
                                           std::string_view key);
 
