@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <memory>
+#include <new>
 #include <vector>
 
 #include "platform/sim/io.h"
@@ -377,9 +378,16 @@ std::optional<std::string> TopLevelString(std::string_view data,
 }
 
 std::optional<std::string> InfoPlistStringIn(int fd, std::string_view key) {
-  std::string data;
-  if (ReadAll(fd, kMaxInfoPlistBytes, &data) != 0) return std::nullopt;
-  return TopLevelString(data, key);
+  // The file and the binary reader's table of its objects take memory in
+  // proportion to its size, up to a few MiB: a system out of memory gives
+  // no identifier rather than an end of the tool.
+  try {
+    std::string data;
+    if (ReadAll(fd, kMaxInfoPlistBytes, &data) != 0) return std::nullopt;
+    return TopLevelString(data, key);
+  } catch (const std::bad_alloc&) {
+    return std::nullopt;
+  }
 }
 
 std::optional<std::string> InfoPlistStringAt(int dirfd, const std::string& path,
