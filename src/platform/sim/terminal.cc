@@ -1,7 +1,5 @@
 #include "platform/sim/terminal.h"
 
-#include <fcntl.h>
-#include <stdlib.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
@@ -12,7 +10,6 @@
 
 #include "platform/sim/answers.h"
 #include "platform/sim/io.h"
-#include "platform/sim/session.h"
 
 namespace sim {
 namespace {
@@ -65,48 +62,6 @@ std::size_t ItemMarkerLength(std::string_view line) {
       (line[digits] == '.' || line[digits] == ')') && line[digits + 1] == ' ')
     return digits + 2;
   return line.starts_with("- ") ? 2 : 0;
-}
-
-// One line of text wrapped into |width| columns: the first line indented by
-// |first|, the rest by |rest|.
-std::string WrapLine(std::string_view line, std::size_t width,
-                     std::size_t first, std::size_t rest) {
-  // An indent that leaves too little room is given up.
-  if (rest + 8 > width) rest = std::min(first, rest);
-  width = std::max({width, first + 1, rest + 1});
-  std::string out(first, ' ');
-  std::size_t used = first;
-  bool line_empty = true;
-  const auto next_line = [&] {
-    out += '\n';
-    out.append(rest, ' ');
-    used = rest;
-    line_empty = true;
-  };
-  std::size_t start = 0;
-  while (start < line.size()) {
-    std::size_t end = line.find(' ', start);
-    if (end == std::string_view::npos) end = line.size();
-    std::string_view word = line.substr(start, end - start);
-    start = end + 1;
-    if (word.empty()) continue;
-    if (!line_empty && used + 1 + Columns(word) > width) next_line();
-    if (!line_empty) {
-      out += ' ';
-      ++used;
-    }
-    // A word wider than a whole line is cut where the line ends.
-    while (used + Columns(word) > width) {
-      const std::size_t fits = BytesWithin(word, width - used);
-      out.append(word.substr(0, fits));
-      word.remove_prefix(fits);
-      next_line();
-    }
-    out.append(word);
-    used += Columns(word);
-    line_empty = false;
-  }
-  return out + "\n";
 }
 
 // "1", "1 or 2", "1, 2 or 3".
@@ -162,49 +117,6 @@ std::string NotAChoice(const TerminalDialog& dialog, std::size_t width) {
   return WrapLine(text + ".", width, 2, 2);
 }
 
-// The notes of what was asked of the desktop, by verb, in the order made.
-struct Note {
-  std::string verb;
-  std::vector<std::string> objects;
-};
-
-std::vector<Note>& PendingNotes() {
-  static std::vector<Note> notes;
-  return notes;
-}
-
-// "(opened Tesvar and the Accessibility pane)", or nothing; forgets the
-// notes.
-std::string TakeNotesLine() {
-  std::vector<Note>& notes = PendingNotes();
-  if (notes.empty()) return "";
-  std::string line = "(";
-  for (std::size_t n = 0; n < notes.size(); ++n) {
-    if (n > 0) line += "; ";
-    line += notes[n].verb;
-    const std::vector<std::string>& objects = notes[n].objects;
-    for (std::size_t i = 0; i < objects.size(); ++i) {
-      line += i == 0 ? " " : i + 1 == objects.size() ? " and " : ", ";
-      line += objects[i];
-    }
-  }
-  notes.clear();
-  return line + ")";
-}
-
-// At exit, the notes of the tool's last requests, which no dialog followed.
-void ShowNotesLeftAtExit() {
-  const std::string line = TakeNotesLine();
-  if (line.empty()) return;
-  int tty;
-  do {
-    tty = open("/dev/tty", O_WRONLY | O_NOCTTY | O_CLOEXEC);
-  } while (tty < 0 && errno == EINTR);
-  if (tty < 0) return;
-  Write(tty, WrapLine(line, LineWidthOf(tty), 0, 1));
-  close(tty);
-}
-
 }  // namespace
 
 std::size_t LineWidth(int columns) {
@@ -237,19 +149,48 @@ std::string WrapText(const std::string& text, std::size_t width,
   return out;
 }
 
-void NoteDesktopRequest(const std::string& verb, const std::string& object) {
-  if (!CurrentSettings().answers.empty()) return;
-  std::vector<Note>& notes = PendingNotes();
-  static const bool shown_at_exit = atexit(ShowNotesLeftAtExit) == 0;
-  (void)shown_at_exit;
-  if (notes.empty() || notes.back().verb != verb) notes.push_back({verb, {}});
-  notes.back().objects.push_back(object);
+std::string WrapLine(std::string_view line, std::size_t width,
+                     std::size_t first, std::size_t rest) {
+  // An indent that leaves too little room is given up.
+  if (rest + 8 > width) rest = std::min(first, rest);
+  width = std::max({width, first + 1, rest + 1});
+  std::string out(first, ' ');
+  std::size_t used = first;
+  bool line_empty = true;
+  const auto next_line = [&] {
+    out += '\n';
+    out.append(rest, ' ');
+    used = rest;
+    line_empty = true;
+  };
+  std::size_t start = 0;
+  while (start < line.size()) {
+    std::size_t end = line.find(' ', start);
+    if (end == std::string_view::npos) end = line.size();
+    std::string_view word = line.substr(start, end - start);
+    start = end + 1;
+    if (word.empty()) continue;
+    if (!line_empty && used + 1 + Columns(word) > width) next_line();
+    if (!line_empty) {
+      out += ' ';
+      ++used;
+    }
+    // A word wider than a whole line is cut where the line ends.
+    while (used + Columns(word) > width) {
+      const std::size_t fits = BytesWithin(word, width - used);
+      out.append(word.substr(0, fits));
+      word.remove_prefix(fits);
+      next_line();
+    }
+    out.append(word);
+    used += Columns(word);
+    line_empty = false;
+  }
+  return out + "\n";
 }
 
 long RunTerminalDialog(int tty, TerminalDialog* dialog) {
   std::size_t width = LineWidthOf(tty);
-  const std::string notes = TakeNotesLine();
-  if (!notes.empty()) Write(tty, WrapLine(notes, width, 0, 1));
   Draw(tty, *dialog, width);
   for (;;) {
     Write(tty, Prompt(*dialog, width));

@@ -164,56 +164,5 @@ TEST(TerminalDialogKeys, AWrongKeySaysWhichNumbersAreValid) {
   }
 }
 
-// Dialogs answered at the terminal, as for a person trying the tool.
-class TerminalNotes : public ::testing::Test {
- protected:
-  void SetUp() override {
-    unsetenv("TESVAR_SIM_ANSWERS");
-    ResetSessionForTesting();
-  }
-  void TearDown() override { ResetSessionForTesting(); }
-};
-
-TEST_F(TerminalNotes, ShowsWhatWasAskedOfTheDesktopInOneLineBeforeTheDialog) {
-  NoteDesktopRequest("opened", "Tesvar");
-  NoteDesktopRequest("opened", "the Accessibility pane");
-  testing_sim::Pty pty(80);
-  // The keys are typed before the dialog is up; their echo would come first.
-  termios modes;
-  ASSERT_EQ(tcgetattr(pty.terminal(), &modes), 0);
-  modes.c_lflag &= ~static_cast<tcflag_t>(ECHO);
-  ASSERT_EQ(tcsetattr(pty.terminal(), TCSANOW, &modes), 0);
-  TerminalDialog dialog = Guidance();
-  pty.Type("2\n3\n");
-  EXPECT_EQ(RunTerminalDialog(pty.terminal(), &dialog), 1001);
-  EXPECT_EQ(pty.Screen().find("(opened Tesvar and the Accessibility pane)\n"
-                              "\n\033[1mOld Tesvar approvals were reset"),
-            0u)
-      << pty.Screen();
-  // Shown once: the next dialog starts with its title.
-  NoteDesktopRequest("opened", "the Input Monitoring pane");
-  NoteDesktopRequest("showed in Finder:", "/Applications/Tesvar.app");
-  EXPECT_EQ(RunTerminalDialog(pty.terminal(), &dialog), 1002);
-  const std::string second = pty.Screen();
-  const std::size_t line = second.find(
-      "(opened the Input Monitoring pane; showed in Finder: "
-      "/Applications/Tesvar.app)\n\n\033[1mOld");
-  EXPECT_NE(line, std::string::npos) << second;
-  EXPECT_EQ(second.find("(opened Tesvar", 1), std::string::npos) << second;
-}
-
-TEST_F(TerminalNotes, NeverWhenTheAnswersComeFromAFile) {
-  setenv("TESVAR_SIM_ANSWERS", "/nonexistent/answers", 1);
-  ResetSessionForTesting();
-  NoteDesktopRequest("opened", "Tesvar");
-  unsetenv("TESVAR_SIM_ANSWERS");
-  ResetSessionForTesting();
-  testing_sim::Pty pty(80);
-  TerminalDialog dialog = Guidance();
-  pty.Type("3\n");
-  EXPECT_EQ(RunTerminalDialog(pty.terminal(), &dialog), 1002);
-  EXPECT_EQ(pty.Screen().find("(opened"), std::string::npos) << pty.Screen();
-}
-
 }  // namespace
 }  // namespace sim

@@ -10,11 +10,11 @@
 #include <utility>
 
 #include "platform/sim/events.h"
+#include "platform/sim/notes.h"
 #include "platform/sim/objects.h"
 #include "platform/sim/paths.h"
 #include "platform/sim/plist.h"
 #include "platform/sim/process.h"
-#include "platform/sim/terminal.h"
 
 namespace platform {
 namespace {
