@@ -1,6 +1,7 @@
 #include "platform/sim/terminal.h"
 
 #include <sys/ioctl.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -191,6 +192,10 @@ std::string WrapLine(std::string_view line, std::size_t width,
 
 long RunTerminalDialog(int tty, TerminalDialog* dialog) {
   std::size_t width = LineWidthOf(tty);
+  // Keys typed before the dialog is up (during a wait, or a second answer
+  // typed with the first) were not meant for a dialog nobody has read yet.
+  while (tcflush(tty, TCIFLUSH) != 0 && errno == EINTR) {
+  }
   Draw(tty, *dialog, width);
   for (;;) {
     Write(tty, Prompt(*dialog, width));

@@ -4,13 +4,14 @@
 #include <stdlib.h>
 #include <termios.h>
 
+#include <chrono>
+#include <future>
 #include <sstream>
 #include <string>
 #include <vector>
 
-#include "platform/sim/session.h"
+#include "platform/sim/io.h"
 #include "pty.h"
-#include "sim_mac.h"
 
 namespace sim {
 namespace {
@@ -114,11 +115,42 @@ TerminalDialog Guidance() {
   return dialog;
 }
 
+// Runs |dialog| on |pty| as the tool does, on a thread of its own, types
+// |keys| once the dialog is drawn, and gives its result once it returns; by
+// then everything it drew is on the screen.
+long Answer(testing_sim::Pty& pty, TerminalDialog* dialog,
+            const std::string& keys) {
+  std::future<long> result = std::async(std::launch::async, [&pty, dialog] {
+    return RunTerminalDialog(pty.terminal(), dialog);
+  });
+  // The bold of its title comes first.
+  EXPECT_TRUE(pty.WaitFor("\033[1m")) << pty.Screen();
+  pty.Type(keys);
+  // A dialog still waiting for keys is given the end of input, so that the
+  // test fails rather than hangs.
+  for (int waits = 0;
+       result.wait_for(std::chrono::seconds(waits == 0 ? 20 : 1)) !=
+       std::future_status::ready;
+       ++waits) {
+    if (waits == 0) {
+      ADD_FAILURE() << "the dialog did not return after the keys "
+                    << testing::PrintToString(keys) << ":\n"
+                    << pty.Screen();
+    }
+    pty.Type("\x04");
+  }
+  const long pressed = result.get();
+  // The terminal hands on what was drawn a moment later: what is drawn
+  // after the dialog marks its end.
+  Write(pty.terminal(), "[end]\n");
+  EXPECT_TRUE(pty.WaitFor("[end]\n")) << pty.Screen();
+  return pressed;
+}
+
 TEST(TerminalDialogKeys, ReturnPressesTheFirstButtonWhichIsMarked) {
   testing_sim::Pty pty(40);
   TerminalDialog dialog = Guidance();
-  pty.Type("\n");
-  EXPECT_EQ(RunTerminalDialog(pty.terminal(), &dialog), 1000);
+  EXPECT_EQ(Answer(pty, &dialog, "\n"), 1000);
   const std::string screen = pty.Screen();
   // The default's mark, wrapped under the button's title.
   EXPECT_NE(screen.find("  1) Open Tesvar & Accessibility\n     (Return)\n"),
@@ -151,8 +183,7 @@ TEST(TerminalDialogKeys, AWrongKeySaysWhichNumbersAreValid) {
     TerminalDialog dialog = Guidance();
     dialog.has_checkbox = c.has_checkbox;
     dialog.checkbox_title = "Clear Tesvar keyboard permissions";
-    pty.Type(c.keys);
-    EXPECT_EQ(RunTerminalDialog(pty.terminal(), &dialog), c.result) << c.keys;
+    EXPECT_EQ(Answer(pty, &dialog, c.keys), c.result) << c.keys;
     EXPECT_EQ(dialog.checkbox_ticked, c.ticked) << c.keys;
     const std::string screen = pty.Screen();
     const bool complained =
@@ -162,6 +193,18 @@ TEST(TerminalDialogKeys, AWrongKeySaysWhichNumbersAreValid) {
       EXPECT_NE(screen.find(c.said), std::string::npos) << c.keys << screen;
     }
   }
+}
+
+TEST(TerminalDialogKeys, KeysTypedBeforeTheDialogIsDrawnAreDiscarded) {
+  testing_sim::Pty pty(80);
+  TerminalDialog first = Guidance();
+  TerminalDialog second = Guidance();
+  // A Return typed while the tool waits, before any dialog is up.
+  pty.Type("\n");
+  // Two answers typed in one go: the second is not for the next dialog,
+  // which waits for a key typed once it is drawn.
+  EXPECT_EQ(Answer(pty, &first, "2\n3\n"), 1001);
+  EXPECT_EQ(Answer(pty, &second, "1\n"), 1000);
 }
 
 }  // namespace
