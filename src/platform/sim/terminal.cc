@@ -15,8 +15,10 @@
 namespace sim {
 namespace {
 
-// Below this, wrapping no longer helps; above it, lines get hard to read.
-constexpr int kMinColumns = 24;
+// A narrower terminal is wrapped as if it were this wide: below it hardly a
+// word fits on a line. A wider one as if it were the maximum, past which
+// lines get hard to read.
+constexpr int kMinColumns = 8;
 constexpr int kMaxColumns = 100;
 constexpr int kUnknownColumns = 80;
 

@@ -4,6 +4,7 @@
 #include <stdlib.h>
 #include <termios.h>
 
+#include <algorithm>
 #include <chrono>
 #include <future>
 #include <sstream>
@@ -96,8 +97,8 @@ TEST(TerminalWrap, CutsOnlyWhatCannotFitAndCountsCharactersNotBytes) {
 
 TEST(TerminalWrap, TakesTheTerminalsWidthWithinLimits) {
   const std::pair<int, std::size_t> cases[] = {
-      {0, 79},  {-1, 79}, {10, 23},  {24, 23},
-      {40, 39}, {80, 79}, {100, 99}, {250, 99},
+      {0, 79},  {-1, 79}, {1, 7},   {5, 7},   {8, 7},    {10, 9},
+      {20, 19}, {24, 23}, {40, 39}, {80, 79}, {100, 99}, {250, 99},
   };
   for (const auto& [columns, width] : cases)
     EXPECT_EQ(LineWidth(columns), width) << columns;
@@ -191,6 +192,41 @@ TEST(TerminalDialogKeys, AWrongKeySaysWhichNumbersAreValid) {
     EXPECT_EQ(complained, !c.said.empty()) << c.keys << screen;
     if (!c.said.empty()) {
       EXPECT_NE(screen.find(c.said), std::string::npos) << c.keys << screen;
+    }
+  }
+}
+
+TEST(TerminalDialogKeys, ANarrowTerminalGetsLinesOfItsOwnWidth) {
+  for (int columns : {18, 20}) {
+    testing_sim::Pty pty(columns);
+    TerminalDialog dialog;
+    dialog.title = "Tesvar maintenance";
+    dialog.text =
+        "Choose permission repair if Tesvar remains installed but keyboard "
+        "access is stuck.";
+    dialog.buttons = {"Cancel", "Repair keyboard permissions",
+                      "Uninstall Tesvar"};
+    dialog.has_checkbox = true;
+    dialog.checkbox_title = "Clear Tesvar keyboard permissions";
+    EXPECT_EQ(Answer(pty, &dialog, "\n"), 1000);
+    const std::string screen = pty.Screen();
+    // The terminal itself would wrap a longer line, mid-word.
+    for (const std::string& line : Lines(screen))
+      EXPECT_LT(Columns(line), static_cast<std::size_t>(columns))
+          << columns << ": " << line;
+    // No word is longer than a line, so none is cut.
+    std::string plain = screen;
+    for (const char* bold : {"\033[1m", "\033[0m"})
+      for (std::size_t at; (at = plain.find(bold)) != std::string::npos;)
+        plain.replace(at, std::string(bold).size(), " ");
+    const std::vector<std::string> shown = Words(plain);
+    std::string all =
+        dialog.title + " " + dialog.text + " " + dialog.checkbox_title;
+    for (const std::string& button : dialog.buttons) all += " " + button;
+    for (const std::string& word : Words(all)) {
+      EXPECT_NE(std::find(shown.begin(), shown.end(), word), shown.end())
+          << columns << ": " << word << "\n"
+          << screen;
     }
   }
 }
