@@ -1,6 +1,5 @@
 // The tool's dialogs answered at a terminal as a person would, on a
-// pseudo-terminal: keys typed too early, Escape, and the terminal's own
-// settings afterwards.
+// pseudo-terminal: keys typed too early.
 
 #include <gtest/gtest.h>
 
@@ -13,43 +12,62 @@
 namespace testing_sim {
 namespace {
 
-// Starts the tool from |bundle| on |pty| against |mac|, its dialogs drawn
-// on the terminal.
-void StartOnTerminal(Pty& pty, const SimMac& mac, const std::string& bundle) {
-  pty.Start({ExecutableOf(bundle)},
-            {"TESVAR_SIM_ROOT=" + mac.root(),
-             "TESVAR_SIM_ANSWERS=", "TESVAR_SIM_EVENTS=" + mac.EventsPath(),
-             std::string("HOME=") + kHome});
-}
+// A simulated Mac with Tesvar installed and a pseudo-terminal to run the
+// tool on. Whatever a test found, the tool is stopped before the terminal
+// goes, which waits for it.
+struct ToolOnTerminal {
+  ToolOnTerminal() {
+    mac.InstallTesvar();
+    mac.WriteResetTool("exit 0");
+  }
+  ~ToolOnTerminal() { StopProcessesOf(mac.root()); }
 
-std::vector<long> Results(const std::vector<Json>& alerts) {
+  // Starts the tool from |bundle|, its dialogs drawn on the terminal.
+  void Start(const std::string& bundle) {
+    pty.Start({ExecutableOf(bundle)},
+              {"TESVAR_SIM_ROOT=" + mac.root(),
+               "TESVAR_SIM_ANSWERS=", "TESVAR_SIM_EVENTS=" + mac.EventsPath(),
+               std::string("HOME=") + kHome});
+  }
+
+  // What the tool has done so far, by its events.
+  ToolRun Done() const {
+    ToolRun run;
+    run.events = mac.Events();
+    return run;
+  }
+
+  SimMac mac;
+  Pty pty;
+};
+
+// The results of the dialogs shown, in order.
+std::vector<long> Results(const ToolRun& run) {
   std::vector<long> results;
-  for (const Json& alert : alerts) results.push_back(alert.value("result", 0L));
+  for (const Json& alert : run.Of("alert"))
+    results.push_back(alert.value("result", 0L));
   return results;
 }
 
 TEST(TerminalDialogs, AnswersTypedAheadAtTheMenuDoNotConfirmTheRepair) {
-  SimMac mac;
-  mac.InstallTesvar();
-  mac.WriteResetTool("exit 0");
-  Pty pty;
-  StartOnTerminal(pty, mac, UninstallerBundle());
+  ToolOnTerminal tool;
+  tool.Start(UninstallerBundle());
   // The menu is drawn (its title's bold first); "2" twice in one go picks
   // the repair and would press "Reset Tesvar permissions" on the next
   // dialog before anyone could read it.
-  ASSERT_TRUE(pty.WaitFor("\033[1mTesvar maintenance")) << pty.Screen();
-  pty.Type("2\n2\n");
-  ASSERT_TRUE(pty.WaitFor("\033[1mRepair Tesvar keyboard access?"))
-      << pty.Screen();
-  pty.Type("1\n");  // Cancel, typed once the question is up.
-  EXPECT_EQ(pty.Finish(), 0) << pty.Screen();
-  ToolRun run;
-  run.events = mac.Events();
+  ASSERT_TRUE(tool.pty.WaitFor("\033[1mTesvar maintenance"))
+      << tool.pty.Screen();
+  tool.pty.Type("2\n2\n");
+  ASSERT_TRUE(tool.pty.WaitFor("\033[1mRepair Tesvar keyboard access?"))
+      << tool.pty.Screen();
+  tool.pty.Type("1\n");  // Cancel, typed once the question is up.
+  EXPECT_EQ(tool.pty.Finish(), 0) << tool.pty.Screen();
+  const ToolRun run = tool.Done();
   EXPECT_EQ(run.AlertTitles(),
             (std::vector<std::string>{"Tesvar maintenance",
                                       "Repair Tesvar keyboard access?"}));
-  EXPECT_EQ(Results(run.Of("alert")), (std::vector<long>{1001, 1000}));
-  EXPECT_EQ(mac.ResetToolCalls(), std::vector<std::string>{});
+  EXPECT_EQ(Results(run), (std::vector<long>{1001, 1000}));
+  EXPECT_EQ(tool.mac.ResetToolCalls(), std::vector<std::string>{});
 }
 
 }  // namespace
