@@ -1,7 +1,10 @@
 // The tool's dialogs answered at a terminal as a person would, on a
-// pseudo-terminal: keys typed too early.
+// pseudo-terminal: keys typed too early, Escape, and the terminal's own
+// settings afterwards.
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <termios.h>
 
 #include <string>
 #include <vector>
@@ -49,6 +52,19 @@ std::vector<long> Results(const ToolRun& run) {
   return results;
 }
 
+// The terminal's settings, as tcgetattr gives them.
+std::string ModesOf(int tty) {
+  termios modes{};
+  EXPECT_EQ(tcgetattr(tty, &modes), 0);
+  std::string text = testing::PrintToString(std::vector<unsigned>{
+      modes.c_iflag, modes.c_oflag, modes.c_cflag, modes.c_lflag});
+  for (cc_t c : modes.c_cc) {
+    text += ' ';
+    text += std::to_string(c);
+  }
+  return text;
+}
+
 TEST(TerminalDialogs, AnswersTypedAheadAtTheMenuDoNotConfirmTheRepair) {
   ToolOnTerminal tool;
   tool.Start(UninstallerBundle());
@@ -68,6 +84,40 @@ TEST(TerminalDialogs, AnswersTypedAheadAtTheMenuDoNotConfirmTheRepair) {
                                       "Repair Tesvar keyboard access?"}));
   EXPECT_EQ(Results(run), (std::vector<long>{1001, 1000}));
   EXPECT_EQ(tool.mac.ResetToolCalls(), std::vector<std::string>{});
+}
+
+TEST(TerminalDialogs, EscapeCancelsAndTheTerminalIsLeftAsItWas) {
+  // How the confirmation ends: a key typed, or a signal sent to the tool.
+  const struct Case {
+    const char* keys;
+    int signal;
+    int status;
+  } cases[] = {
+      {"\x1b", 0, 0},             // Escape: Cancel, at once, without Return.
+      {"\x03", 0, 128 + SIGINT},  // Ctrl-C.
+      {"", SIGTERM, 128 + SIGTERM},
+      {"", SIGHUP, 128 + SIGHUP},
+  };
+  for (const Case& c : cases) {
+    ToolOnTerminal tool;
+    const std::string modes = ModesOf(tool.pty.terminal());
+    tool.Start(RepairBundle());
+    ASSERT_TRUE(tool.pty.WaitFor("\033[1mRepair Tesvar keyboard access?"))
+        << tool.pty.Screen();
+    // The end of the prompt.
+    ASSERT_TRUE(tool.pty.WaitFor("presses Cancel: ")) << tool.pty.Screen();
+    tool.pty.Type(c.keys);
+    if (c.signal != 0) {
+      const std::vector<pid_t> running = ProcessesOf(tool.mac.root());
+      ASSERT_EQ(running.size(), 1u);
+      EXPECT_EQ(kill(running[0], c.signal), 0);
+    }
+    EXPECT_EQ(tool.pty.Finish(), c.status) << tool.pty.Screen();
+    EXPECT_EQ(ModesOf(tool.pty.terminal()), modes) << c.status;
+    EXPECT_EQ(Results(tool.Done()),
+              c.status == 0 ? std::vector<long>{1000} : std::vector<long>{});
+    EXPECT_EQ(tool.mac.ResetToolCalls(), std::vector<std::string>{});
+  }
 }
 
 }  // namespace

@@ -1,11 +1,15 @@
 #include "platform/sim/terminal.h"
 
+#include <poll.h>
+#include <signal.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <iterator>
 #include <optional>
 #include <string_view>
 
@@ -22,17 +26,152 @@ constexpr int kMinColumns = 8;
 constexpr int kMaxColumns = 100;
 constexpr int kUnknownColumns = 80;
 
-// One line typed on the terminal; absent at end of input.
-std::optional<std::string> ReadLine(int fd) {
-  std::string line;
-  for (;;) {
+constexpr char kEscape = '\x1b';
+// How long the rest of an escape sequence may take to follow its Escape: a
+// terminal sends the bytes of an arrow key all at once.
+constexpr int kSequenceMilliseconds = 50;
+
+// Runs |call| (a system call that gives 0 or -1) again while it is
+// interrupted. True when it succeeded.
+template <typename Call>
+bool Retried(Call call) {
+  int result;
+  do {
+    result = call();
+  } while (result != 0 && errno == EINTR);
+  return result == 0;
+}
+
+// The terminal whose settings a dialog has changed, and what they were, for
+// a signal that ends the tool while the dialog is up.
+std::atomic<int> changed_tty{-1};
+termios changed_tty_modes;
+static_assert(std::atomic<int>::is_always_lock_free);
+
+// The signals whose default action ends the tool.
+constexpr int kEndingSignals[] = {SIGHUP, SIGINT, SIGQUIT, SIGTERM};
+
+// Puts the terminal's settings back, then ends the tool as the signal would
+// have: the handler was installed with SA_RESETHAND, so the signal's default
+// action is back and takes effect as the handler returns.
+void RestoreTerminalAndEnd(int signal) {
+  const int saved_errno = errno;
+  const int tty = changed_tty.load();
+  if (tty >= 0) tcsetattr(tty, TCSANOW, &changed_tty_modes);
+  raise(signal);
+  errno = saved_errno;
+}
+
+// While a dialog is up, Escape ends a typed line at once, as Return does (it
+// is the terminal's extra end-of-line character, VEOL), so that it can press
+// "Cancel" without Return. The terminal's own settings come back when the
+// dialog closes, however it closes, and when a signal ends the tool
+// meanwhile. A terminal whose settings cannot be read is left as it is.
+class EscapeEndsLines {
+ public:
+  explicit EscapeEndsLines(int tty) : tty_(tty) {
+    if (!Retried([&] { return tcgetattr(tty, &original_); })) return;
+    modes_ = original_;
+    modes_.c_cc[VEOL] = kEscape;
+    changed_tty_modes = original_;
+    changed_tty.store(tty);
+    struct sigaction restore = {};
+    restore.sa_handler = RestoreTerminalAndEnd;
+    restore.sa_flags = SA_RESETHAND;
+    sigemptyset(&restore.sa_mask);
+    for (int signal : kEndingSignals) sigaddset(&restore.sa_mask, signal);
+    for (std::size_t i = 0; i < std::size(kEndingSignals); ++i) {
+      // A signal the tool ignores or handles itself is left to it.
+      struct sigaction& previous = previous_[i];
+      handled_[i] = sigaction(kEndingSignals[i], nullptr, &previous) == 0 &&
+                    !(previous.sa_flags & SA_SIGINFO) &&
+                    previous.sa_handler == SIG_DFL &&
+                    sigaction(kEndingSignals[i], &restore, nullptr) == 0;
+    }
+    changed_ = Retried([&] { return tcsetattr(tty, TCSANOW, &modes_); });
+  }
+
+  ~EscapeEndsLines() {
+    if (changed_) Retried([&] { return tcsetattr(tty_, TCSANOW, &original_); });
+    for (std::size_t i = 0; i < std::size(kEndingSignals); ++i)
+      if (handled_[i]) sigaction(kEndingSignals[i], &previous_[i], nullptr);
+    changed_tty.store(-1);
+  }
+
+  EscapeEndsLines(const EscapeEndsLines&) = delete;
+  EscapeEndsLines& operator=(const EscapeEndsLines&) = delete;
+
+  bool active() const { return changed_; }
+
+  // Whether keys came right behind the Escape that just ended a line: then
+  // it began an escape sequence (an arrow key, a function key, Option with
+  // a key), whose bytes are read here and dropped.
+  bool SequenceFollows() const {
+    if (!changed_) return false;
+    // Byte by byte for a moment: in lines, the rest of a sequence, which no
+    // end of line follows, could not be seen.
+    termios bytes = modes_;
+    bytes.c_lflag &= ~static_cast<tcflag_t>(ICANON);
+    bytes.c_cc[VMIN] = 0;
+    bytes.c_cc[VTIME] = 0;
+    if (!Retried([&] { return tcsetattr(tty_, TCSANOW, &bytes); }))
+      return false;
+    bool followed = false;
+    for (;;) {
+      pollfd ready = {tty_, POLLIN, 0};
+      const int n = poll(&ready, 1, kSequenceMilliseconds);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0 || !(ready.revents & POLLIN)) break;
+      char dropped[64];
+      const ssize_t got = read(tty_, dropped, sizeof dropped);
+      if (got < 0 && errno == EINTR) continue;
+      if (got <= 0) break;
+      followed = true;
+    }
+    // Back to lines; what came meanwhile goes with the sequence.
+    Retried([&] { return tcsetattr(tty_, TCSAFLUSH, &modes_); });
+    return followed;
+  }
+
+ private:
+  int tty_;
+  termios original_{};
+  termios modes_{};
+  bool changed_ = false;
+  struct sigaction previous_[std::size(kEndingSignals)] = {};
+  bool handled_[std::size(kEndingSignals)] = {};
+};
+
+// One line typed on the terminal, and whether Escape ended it.
+struct TypedLine {
+  std::string text;
+  bool escape = false;
+};
+
+// The next line typed on the terminal; absent at end of input. Where Escape
+// ends lines (|escape_ends_lines|), it ends one at once; elsewhere a line
+// whose last key before Return is Escape counts as ended by it.
+std::optional<TypedLine> ReadLine(int fd, bool escape_ends_lines) {
+  TypedLine line;
+  for (bool any = false;;) {
     char c;
     const ssize_t n = read(fd, &c, 1);
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return line.empty() ? std::nullopt : std::optional(line);
+    if (n <= 0) return any ? std::optional(line) : std::nullopt;
+    any = true;
     if (c == '\n') return line;
-    if (line.size() < 256) line.push_back(c);
+    line.escape = c == kEscape;
+    if (line.escape && escape_ends_lines) return line;
+    if (line.text.size() < 256) line.text.push_back(c);
   }
+}
+
+// The button that Escape presses: the one titled "Cancel", as on a Mac.
+std::optional<std::size_t> CancelButton(const TerminalDialog& dialog) {
+  const auto cancel =
+      std::find(dialog.buttons.begin(), dialog.buttons.end(), "Cancel");
+  if (cancel == dialog.buttons.end()) return std::nullopt;
+  return static_cast<std::size_t>(cancel - dialog.buttons.begin());
 }
 
 bool IsContinuationByte(char c) {
@@ -106,6 +245,7 @@ std::string Prompt(const TerminalDialog& dialog, std::size_t width) {
   std::string prompt =
       "Press a button: type its number, then Return (Return alone presses "
       "1)";
+  if (CancelButton(dialog)) prompt += "; Escape presses Cancel";
   if (dialog.has_checkbox) prompt += "; 0 ticks or unticks the box";
   std::string wrapped = WrapLine(prompt + ":", width, 0, 0);
   wrapped.back() = ' ';  // The answer is typed on the prompt's last line.
@@ -117,6 +257,7 @@ std::string NotAChoice(const TerminalDialog& dialog, std::size_t width) {
       "That is not one of the choices: type " +
       NumbersUpTo(std::max<std::size_t>(dialog.buttons.size(), 1));
   if (dialog.has_checkbox) text += ", or 0 for the box";
+  if (CancelButton(dialog)) text += ", or press Escape for Cancel";
   return WrapLine(text + ".", width, 2, 2);
 }
 
@@ -194,23 +335,35 @@ std::string WrapLine(std::string_view line, std::size_t width,
 
 long RunTerminalDialog(int tty, TerminalDialog* dialog) {
   std::size_t width = LineWidthOf(tty);
+  const EscapeEndsLines escape(tty);
   // Keys typed before the dialog is up (during a wait, or a second answer
   // typed with the first) were not meant for a dialog nobody has read yet.
-  while (tcflush(tty, TCIFLUSH) != 0 && errno == EINTR) {
-  }
+  Retried([&] { return tcflush(tty, TCIFLUSH); });
   Draw(tty, *dialog, width);
   for (;;) {
     Write(tty, Prompt(*dialog, width));
-    const std::optional<std::string> line = ReadLine(tty);
+    const std::optional<TypedLine> line = ReadLine(tty, escape.active());
     if (!line) {
       Write(tty, "\n");
       return kRefusedResult;
     }
-    const std::size_t first = line->find_first_not_of(" \t\r");
-    const std::size_t last = line->find_last_not_of(" \t\r");
-    const std::string choice =
-        first == std::string::npos ? "" : line->substr(first, last - first + 1);
     width = LineWidthOf(tty);  // The window may have been resized meanwhile.
+    if (line->escape) {
+      // Escape presses "Cancel", where there is one; the start of an escape
+      // sequence (an arrow key) is no key of the dialog's.
+      const bool sequence = escape.SequenceFollows();
+      // Unlike Return, Escape does not end the line it was typed on.
+      if (escape.active()) Write(tty, "\n");
+      const std::optional<std::size_t> cancel = CancelButton(*dialog);
+      if (cancel && !sequence) return 1000 + static_cast<long>(*cancel);
+      Write(tty, NotAChoice(*dialog, width));
+      continue;
+    }
+    const std::size_t first = line->text.find_first_not_of(" \t\r");
+    const std::size_t last = line->text.find_last_not_of(" \t\r");
+    const std::string choice = first == std::string::npos
+                                   ? ""
+                                   : line->text.substr(first, last - first + 1);
     // Return alone presses the default button, the first.
     if (choice.empty()) return 1000;
     if (choice == "0" && dialog->has_checkbox) {

@@ -1,8 +1,9 @@
 #include "platform/sim/terminal.h"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
+#include <sys/socket.h>
 #include <termios.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -117,16 +118,21 @@ TerminalDialog Guidance() {
 }
 
 // Runs |dialog| on |pty| as the tool does, on a thread of its own, types
-// |keys| once the dialog is drawn, and gives its result once it returns; by
-// then everything it drew is on the screen.
+// |keys| once the dialog is drawn, and |then|, when given, once the dialog
+// has said that the keys were not one of its choices. Gives its result once
+// it returns; by then everything it drew is on the screen.
 long Answer(testing_sim::Pty& pty, TerminalDialog* dialog,
-            const std::string& keys) {
+            const std::string& keys, const std::string& then = "") {
   std::future<long> result = std::async(std::launch::async, [&pty, dialog] {
     return RunTerminalDialog(pty.terminal(), dialog);
   });
   // The bold of its title comes first.
   EXPECT_TRUE(pty.WaitFor("\033[1m")) << pty.Screen();
   pty.Type(keys);
+  if (!then.empty()) {
+    EXPECT_TRUE(pty.WaitFor("That is not one of the choices")) << pty.Screen();
+    pty.Type(then);
+  }
   // A dialog still waiting for keys is given the end of input, so that the
   // test fails rather than hangs.
   for (int waits = 0;
@@ -135,7 +141,7 @@ long Answer(testing_sim::Pty& pty, TerminalDialog* dialog,
        ++waits) {
     if (waits == 0) {
       ADD_FAILURE() << "the dialog did not return after the keys "
-                    << testing::PrintToString(keys) << ":\n"
+                    << testing::PrintToString(keys + then) << ":\n"
                     << pty.Screen();
     }
     pty.Type("\x04");
@@ -215,15 +221,26 @@ TEST(TerminalDialogKeys, ANarrowTerminalGetsLinesOfItsOwnWidth) {
       EXPECT_LT(Columns(line), static_cast<std::size_t>(columns))
           << columns << ": " << line;
     // No word is longer than a line, so none is cut.
-    std::string plain = screen;
-    for (const char* bold : {"\033[1m", "\033[0m"})
-      for (std::size_t at; (at = plain.find(bold)) != std::string::npos;)
-        plain.replace(at, std::string(bold).size(), " ");
+    std::string plain;  // Without the bold's escape sequences.
+    for (std::size_t i = 0; i < screen.size(); ++i) {
+      if (screen[i] == '\033') {
+        i = screen.find('m', i);
+        if (i == std::string::npos) break;
+        plain += ' ';
+      } else {
+        plain += screen[i];
+      }
+    }
     const std::vector<std::string> shown = Words(plain);
-    std::string all =
-        dialog.title + " " + dialog.text + " " + dialog.checkbox_title;
-    for (const std::string& button : dialog.buttons) all += " " + button;
-    for (const std::string& word : Words(all)) {
+    std::vector<std::string> parts = dialog.buttons;
+    parts.insert(parts.end(),
+                 {dialog.title, dialog.text, dialog.checkbox_title});
+    std::vector<std::string> words;
+    for (const std::string& part : parts) {
+      const std::vector<std::string> more = Words(part);
+      words.insert(words.end(), more.begin(), more.end());
+    }
+    for (const std::string& word : words) {
       EXPECT_NE(std::find(shown.begin(), shown.end(), word), shown.end())
           << columns << ": " << word << "\n"
           << screen;
@@ -241,6 +258,92 @@ TEST(TerminalDialogKeys, KeysTypedBeforeTheDialogIsDrawnAreDiscarded) {
   // which waits for a key typed once it is drawn.
   EXPECT_EQ(Answer(pty, &first, "2\n3\n"), 1001);
   EXPECT_EQ(Answer(pty, &second, "1\n"), 1000);
+}
+
+// The terminal's settings, as tcgetattr gives them.
+std::string ModesOf(int tty) {
+  termios modes{};
+  EXPECT_EQ(tcgetattr(tty, &modes), 0);
+  std::string text = testing::PrintToString(std::vector<unsigned>{
+      modes.c_iflag, modes.c_oflag, modes.c_cflag, modes.c_lflag});
+  for (cc_t c : modes.c_cc) {
+    text += ' ';
+    text += std::to_string(c);
+  }
+  return text;
+}
+
+TEST(TerminalDialogKeys, EscapePressesCancelAtOnceAndNoOtherButton) {
+  const std::vector<std::string> confirm = {"Cancel",
+                                            "Reset Tesvar permissions"};
+  const std::vector<std::string> cancel_second = {"Open Tesvar", "Cancel"};
+  const std::vector<std::string> guidance = Guidance().buttons;
+  const std::vector<std::string> lower_case = {"cancel", "Reset"};
+  const struct Case {
+    const char* what;
+    std::vector<std::string> buttons;
+    std::string keys;  // Typed once the dialog is drawn, without Return.
+    std::string then;  // Typed once it said the keys were not a choice.
+    long result;
+  } cases[] = {
+      {"Escape", confirm, "\x1b", "", 1000},
+      {"Escape, Cancel second", cancel_second, "\x1b", "", 1001},
+      {"a number, then Escape", confirm, "2\x1b", "", 1000},
+      // Bytes right behind an Escape are a sequence, not Escape.
+      {"an arrow key", confirm, "\x1b[A", "2\n", 1001},
+      {"a function key", cancel_second, "\x1b[15~", "1\n", 1000},
+      {"Option-x", confirm, "\x1bx", "2\n", 1001},
+      {"Escape, no Cancel", guidance, "\x1b", "3\n", 1002},
+      {"Escape, a button titled cancel", lower_case, "\x1b", "1\n", 1000},
+  };
+  for (const Case& c : cases) {
+    testing_sim::Pty pty(100);
+    const std::string modes = ModesOf(pty.terminal());
+    TerminalDialog dialog = Guidance();
+    dialog.buttons = c.buttons;
+    EXPECT_EQ(Answer(pty, &dialog, c.keys, c.then), c.result) << c.what;
+    const std::string screen = pty.Screen();
+    const bool has_cancel = std::find(c.buttons.begin(), c.buttons.end(),
+                                      "Cancel") != c.buttons.end();
+    // The prompt and the complaint name Escape where it presses a button.
+    EXPECT_EQ(screen.find("Escape presses Cancel") != std::string::npos,
+              has_cancel)
+        << c.what << "\n"
+        << screen;
+    EXPECT_EQ(
+        screen.find("That is not one of the choices") != std::string::npos,
+        !c.then.empty())
+        << c.what << "\n"
+        << screen;
+    EXPECT_EQ(screen.find("or press Escape for Cancel.") != std::string::npos,
+              has_cancel && !c.then.empty())
+        << c.what << "\n"
+        << screen;
+    EXPECT_EQ(ModesOf(pty.terminal()), modes) << c.what;
+  }
+}
+
+TEST(TerminalDialogKeys, EscapeThenReturnWhereTheSettingsCannotBeRead) {
+  // A socket stands for a terminal whose settings cannot be read: Escape
+  // ends no line there, and Escape, then Return, presses Cancel.
+  const struct Case {
+    std::string keys;
+    long result;
+  } cases[] = {
+      {"\x1b\n", 1000},
+      {"2\x1b\n", 1000},
+      {"\x1b[A\n2\n", 1001},  // Not a choice, then 2.
+  };
+  for (const Case& c : cases) {
+    int ends[2];
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends), 0);
+    Write(ends[1], c.keys);
+    TerminalDialog dialog = Guidance();
+    dialog.buttons = {"Cancel", "Reset Tesvar permissions"};
+    EXPECT_EQ(RunTerminalDialog(ends[0], &dialog), c.result) << c.keys;
+    close(ends[0]);
+    close(ends[1]);
+  }
 }
 
 }  // namespace
