@@ -148,9 +148,10 @@ long Answer(testing_sim::Pty& pty, TerminalDialog* dialog,
   }
   const long pressed = result.get();
   // The terminal hands on what was drawn a moment later: what is drawn
-  // after the dialog marks its end.
-  Write(pty.terminal(), "[end]\n");
-  EXPECT_TRUE(pty.WaitFor("[end]\n")) << pty.Screen();
+  // after the dialog marks its end. It goes on a line of its own, since
+  // the echo of the last key typed may yet come after it.
+  Write(pty.terminal(), "\n[end]\n");
+  EXPECT_TRUE(pty.WaitFor("\n[end]\n")) << pty.Screen();
   return pressed;
 }
 
