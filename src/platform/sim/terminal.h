@@ -20,12 +20,12 @@ struct TerminalDialog {
 
 // Draws |dialog| on the terminal |tty| (never on standard output), wrapped
 // to the terminal's width, and reads the answer from its keyboard: a
-// button's number, 0 for the checkbox, or Return alone for the first button
-// (the default, as on a Mac), and Escape for the button titled "Cancel"
-// (as on a Mac, at once). Keys typed before the dialog is drawn are
-// discarded. Returns the button result, or -1001 when the terminal closes.
-// The terminal's settings are as they were once it returns, and when a
-// signal ends the tool while the dialog is up.
+// button's number, 0 for the checkbox, Return alone for the first button
+// (the default) and Escape, at once, for the button titled "Cancel", as on
+// a Mac. Keys typed before the dialog is drawn are discarded. Returns the
+// button result, or -1001 when the terminal closes. The terminal's settings
+// are as they were once it returns, and when a signal ends the tool while
+// the dialog is up.
 long RunTerminalDialog(int tty, TerminalDialog* dialog);
 
 // The line a dialog on a terminal |columns| wide is wrapped to: the
