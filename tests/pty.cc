@@ -215,6 +215,9 @@ int Pty::Finish(double seconds) {
     ADD_FAILURE() << "the program did not end within " << seconds
                   << " s; its terminal showed:\n"
                   << Screen();
+    // The session's leader goes, and the terminal's hang-up ends the
+    // program, so that the test fails rather than waits on.
+    kill(leader_, SIGKILL);
     return -1;
   }
   while (ReadSome(50)) {

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace sim {
@@ -19,17 +20,13 @@ struct TerminalDialog {
 
 // Draws |dialog| on the terminal |tty| (never on standard output), wrapped
 // to the terminal's width, and reads the answer from its keyboard: a
-// button's number, 0 for the checkbox, or Return alone for the first button
-// (the default, as on a Mac). Returns the button result, or -1001 when the
-// terminal closes. The requests to the desktop noted since the last dialog
-// are shown first.
+// button's number, 0 for the checkbox, Return alone for the first button
+// (the default) and Escape, at once, for the button titled "Cancel", as on
+// a Mac. Keys typed before the dialog is drawn are discarded. Returns the
+// button result, or -1001 when the terminal closes. The terminal's settings
+// are as they were once it returns, and when a signal ends the tool while
+// the dialog is up.
 long RunTerminalDialog(int tty, TerminalDialog* dialog);
-
-// Notes for the person at the terminal what was just asked of the desktop
-// ("opened", "Tesvar"), when the dialogs are answered there; never when they
-// come from an answers file. The notes are shown as one line before the next
-// dialog, or when the tool exits.
-void NoteDesktopRequest(const std::string& verb, const std::string& object);
 
 // The line a dialog on a terminal |columns| wide is wrapped to: the
 // terminal's width, within a minimum and a maximum; a terminal whose width
@@ -43,6 +40,12 @@ std::size_t LineWidthOf(int tty);
 // the item's text. A word longer than a line is cut.
 std::string WrapText(const std::string& text, std::size_t width,
                      std::size_t indent);
+
+// One line of text, |line| (without line breaks), wrapped at spaces into
+// lines of at most |width| columns: the first indented by |first|, the rest
+// by |rest|, and the last ended with a line break.
+std::string WrapLine(std::string_view line, std::size_t width,
+                     std::size_t first, std::size_t rest);
 
 }  // namespace sim
 

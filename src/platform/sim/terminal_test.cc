@@ -1,17 +1,19 @@
 #include "platform/sim/terminal.h"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
+#include <sys/socket.h>
 #include <termios.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
+#include <future>
 #include <sstream>
 #include <string>
 #include <vector>
 
-#include "platform/sim/reset_for_testing.h"
-#include "platform/sim/session.h"
+#include "platform/sim/io.h"
 #include "pty.h"
-#include "sim_mac.h"
 
 namespace sim {
 namespace {
@@ -96,8 +98,8 @@ TEST(TerminalWrap, CutsOnlyWhatCannotFitAndCountsCharactersNotBytes) {
 
 TEST(TerminalWrap, TakesTheTerminalsWidthWithinLimits) {
   const std::pair<int, std::size_t> cases[] = {
-      {0, 79},  {-1, 79}, {10, 23},  {24, 23},
-      {40, 39}, {80, 79}, {100, 99}, {250, 99},
+      {0, 79},  {-1, 79}, {1, 7},   {5, 7},   {8, 7},    {10, 9},
+      {20, 19}, {24, 23}, {40, 39}, {80, 79}, {100, 99}, {250, 99},
   };
   for (const auto& [columns, width] : cases)
     EXPECT_EQ(LineWidth(columns), width) << columns;
@@ -115,11 +117,48 @@ TerminalDialog Guidance() {
   return dialog;
 }
 
+// Runs |dialog| on |pty| as the tool does, on a thread of its own, types
+// |keys| once the dialog is drawn, and |then|, when given, once the dialog
+// has said that the keys were not one of its choices. Gives its result once
+// it returns; by then everything it drew is on the screen.
+long Answer(testing_sim::Pty& pty, TerminalDialog* dialog,
+            const std::string& keys, const std::string& then = "") {
+  std::future<long> result = std::async(std::launch::async, [&pty, dialog] {
+    return RunTerminalDialog(pty.terminal(), dialog);
+  });
+  // The bold of its title comes first.
+  EXPECT_TRUE(pty.WaitFor("\033[1m")) << pty.Screen();
+  pty.Type(keys);
+  if (!then.empty()) {
+    EXPECT_TRUE(pty.WaitFor("That is not one of the choices")) << pty.Screen();
+    pty.Type(then);
+  }
+  // A dialog still waiting for keys is given the end of input, so that the
+  // test fails rather than hangs.
+  for (int waits = 0;
+       result.wait_for(std::chrono::seconds(waits == 0 ? 20 : 1)) !=
+       std::future_status::ready;
+       ++waits) {
+    if (waits == 0) {
+      ADD_FAILURE() << "the dialog did not return after the keys "
+                    << testing::PrintToString(keys + then) << ":\n"
+                    << pty.Screen();
+    }
+    pty.Type("\x04");
+  }
+  const long pressed = result.get();
+  // The terminal hands on what was drawn a moment later: what is drawn
+  // after the dialog marks its end. It goes on a line of its own, since
+  // the echo of the last key typed may yet come after it.
+  Write(pty.terminal(), "\n[end]\n");
+  EXPECT_TRUE(pty.WaitFor("\n[end]\n")) << pty.Screen();
+  return pressed;
+}
+
 TEST(TerminalDialogKeys, ReturnPressesTheFirstButtonWhichIsMarked) {
   testing_sim::Pty pty(40);
   TerminalDialog dialog = Guidance();
-  pty.Type("\n");
-  EXPECT_EQ(RunTerminalDialog(pty.terminal(), &dialog), 1000);
+  EXPECT_EQ(Answer(pty, &dialog, "\n"), 1000);
   const std::string screen = pty.Screen();
   // The default's mark, wrapped under the button's title.
   EXPECT_NE(screen.find("  1) Open Tesvar & Accessibility\n     (Return)\n"),
@@ -152,8 +191,7 @@ TEST(TerminalDialogKeys, AWrongKeySaysWhichNumbersAreValid) {
     TerminalDialog dialog = Guidance();
     dialog.has_checkbox = c.has_checkbox;
     dialog.checkbox_title = "Clear Tesvar keyboard permissions";
-    pty.Type(c.keys);
-    EXPECT_EQ(RunTerminalDialog(pty.terminal(), &dialog), c.result) << c.keys;
+    EXPECT_EQ(Answer(pty, &dialog, c.keys), c.result) << c.keys;
     EXPECT_EQ(dialog.checkbox_ticked, c.ticked) << c.keys;
     const std::string screen = pty.Screen();
     const bool complained =
@@ -165,55 +203,148 @@ TEST(TerminalDialogKeys, AWrongKeySaysWhichNumbersAreValid) {
   }
 }
 
-// Dialogs answered at the terminal, as for a person trying the tool.
-class TerminalNotes : public ::testing::Test {
- protected:
-  void SetUp() override {
-    unsetenv("TESVAR_SIM_ANSWERS");
-    ResetSessionForTesting();
+TEST(TerminalDialogKeys, ANarrowTerminalGetsLinesOfItsOwnWidth) {
+  for (int columns : {18, 20}) {
+    testing_sim::Pty pty(columns);
+    TerminalDialog dialog;
+    dialog.title = "Tesvar maintenance";
+    dialog.text =
+        "Choose permission repair if Tesvar remains installed but keyboard "
+        "access is stuck.";
+    dialog.buttons = {"Cancel", "Repair keyboard permissions",
+                      "Uninstall Tesvar"};
+    dialog.has_checkbox = true;
+    dialog.checkbox_title = "Clear Tesvar keyboard permissions";
+    EXPECT_EQ(Answer(pty, &dialog, "\n"), 1000);
+    const std::string screen = pty.Screen();
+    // The terminal itself would wrap a longer line, mid-word.
+    for (const std::string& line : Lines(screen))
+      EXPECT_LT(Columns(line), static_cast<std::size_t>(columns))
+          << columns << ": " << line;
+    // No word is longer than a line, so none is cut.
+    std::string plain;  // Without the bold's escape sequences.
+    for (std::size_t i = 0; i < screen.size(); ++i) {
+      if (screen[i] == '\033') {
+        i = screen.find('m', i);
+        if (i == std::string::npos) break;
+        plain += ' ';
+      } else {
+        plain += screen[i];
+      }
+    }
+    const std::vector<std::string> shown = Words(plain);
+    std::vector<std::string> parts = dialog.buttons;
+    parts.insert(parts.end(),
+                 {dialog.title, dialog.text, dialog.checkbox_title});
+    std::vector<std::string> words;
+    for (const std::string& part : parts) {
+      const std::vector<std::string> more = Words(part);
+      words.insert(words.end(), more.begin(), more.end());
+    }
+    for (const std::string& word : words) {
+      EXPECT_NE(std::find(shown.begin(), shown.end(), word), shown.end())
+          << columns << ": " << word << "\n"
+          << screen;
+    }
   }
-  void TearDown() override { ResetSessionForTesting(); }
-};
-
-TEST_F(TerminalNotes, ShowsWhatWasAskedOfTheDesktopInOneLineBeforeTheDialog) {
-  NoteDesktopRequest("opened", "Tesvar");
-  NoteDesktopRequest("opened", "the Accessibility pane");
-  testing_sim::Pty pty(80);
-  // The keys are typed before the dialog is up; their echo would come first.
-  termios modes;
-  ASSERT_EQ(tcgetattr(pty.terminal(), &modes), 0);
-  modes.c_lflag &= ~static_cast<tcflag_t>(ECHO);
-  ASSERT_EQ(tcsetattr(pty.terminal(), TCSANOW, &modes), 0);
-  TerminalDialog dialog = Guidance();
-  pty.Type("2\n3\n");
-  EXPECT_EQ(RunTerminalDialog(pty.terminal(), &dialog), 1001);
-  EXPECT_EQ(pty.Screen().find("(opened Tesvar and the Accessibility pane)\n"
-                              "\n\033[1mOld Tesvar approvals were reset"),
-            0u)
-      << pty.Screen();
-  // Shown once: the next dialog starts with its title.
-  NoteDesktopRequest("opened", "the Input Monitoring pane");
-  NoteDesktopRequest("showed in Finder:", "/Applications/Tesvar.app");
-  EXPECT_EQ(RunTerminalDialog(pty.terminal(), &dialog), 1002);
-  const std::string second = pty.Screen();
-  const std::size_t line = second.find(
-      "(opened the Input Monitoring pane; showed in Finder: "
-      "/Applications/Tesvar.app)\n\n\033[1mOld");
-  EXPECT_NE(line, std::string::npos) << second;
-  EXPECT_EQ(second.find("(opened Tesvar", 1), std::string::npos) << second;
 }
 
-TEST_F(TerminalNotes, NeverWhenTheAnswersComeFromAFile) {
-  setenv("TESVAR_SIM_ANSWERS", "/nonexistent/answers", 1);
-  ResetSessionForTesting();
-  NoteDesktopRequest("opened", "Tesvar");
-  unsetenv("TESVAR_SIM_ANSWERS");
-  ResetSessionForTesting();
+TEST(TerminalDialogKeys, KeysTypedBeforeTheDialogIsDrawnAreDiscarded) {
   testing_sim::Pty pty(80);
-  TerminalDialog dialog = Guidance();
-  pty.Type("3\n");
-  EXPECT_EQ(RunTerminalDialog(pty.terminal(), &dialog), 1002);
-  EXPECT_EQ(pty.Screen().find("(opened"), std::string::npos) << pty.Screen();
+  TerminalDialog first = Guidance();
+  TerminalDialog second = Guidance();
+  // A Return typed while the tool waits, before any dialog is up.
+  pty.Type("\n");
+  // Two answers typed in one go: the second is not for the next dialog,
+  // which waits for a key typed once it is drawn.
+  EXPECT_EQ(Answer(pty, &first, "2\n3\n"), 1001);
+  EXPECT_EQ(Answer(pty, &second, "1\n"), 1000);
+}
+
+// The terminal's settings, as tcgetattr gives them.
+std::string ModesOf(int tty) {
+  termios modes{};
+  EXPECT_EQ(tcgetattr(tty, &modes), 0);
+  std::string text = testing::PrintToString(std::vector<unsigned>{
+      modes.c_iflag, modes.c_oflag, modes.c_cflag, modes.c_lflag});
+  for (cc_t c : modes.c_cc) {
+    text += ' ';
+    text += std::to_string(c);
+  }
+  return text;
+}
+
+TEST(TerminalDialogKeys, EscapePressesCancelAtOnceAndNoOtherButton) {
+  const std::vector<std::string> confirm = {"Cancel",
+                                            "Reset Tesvar permissions"};
+  const std::vector<std::string> cancel_second = {"Open Tesvar", "Cancel"};
+  const std::vector<std::string> guidance = Guidance().buttons;
+  const std::vector<std::string> lower_case = {"cancel", "Reset"};
+  const struct Case {
+    const char* what;
+    std::vector<std::string> buttons;
+    std::string keys;  // Typed once the dialog is drawn, without Return.
+    std::string then;  // Typed once it said the keys were not a choice.
+    long result;
+  } cases[] = {
+      {"Escape", confirm, "\x1b", "", 1000},
+      {"Escape, Cancel second", cancel_second, "\x1b", "", 1001},
+      {"a number, then Escape", confirm, "2\x1b", "", 1000},
+      // Bytes right behind an Escape are a sequence, not Escape.
+      {"an arrow key", confirm, "\x1b[A", "2\n", 1001},
+      {"a function key", cancel_second, "\x1b[15~", "1\n", 1000},
+      {"Option-x", confirm, "\x1bx", "2\n", 1001},
+      {"Escape, no Cancel", guidance, "\x1b", "3\n", 1002},
+      {"Escape, a button titled cancel", lower_case, "\x1b", "1\n", 1000},
+  };
+  for (const Case& c : cases) {
+    testing_sim::Pty pty(100);
+    const std::string modes = ModesOf(pty.terminal());
+    TerminalDialog dialog = Guidance();
+    dialog.buttons = c.buttons;
+    EXPECT_EQ(Answer(pty, &dialog, c.keys, c.then), c.result) << c.what;
+    const std::string screen = pty.Screen();
+    const bool has_cancel = std::find(c.buttons.begin(), c.buttons.end(),
+                                      "Cancel") != c.buttons.end();
+    // The prompt and the complaint name Escape where it presses a button.
+    EXPECT_EQ(screen.find("Escape presses Cancel") != std::string::npos,
+              has_cancel)
+        << c.what << "\n"
+        << screen;
+    EXPECT_EQ(
+        screen.find("That is not one of the choices") != std::string::npos,
+        !c.then.empty())
+        << c.what << "\n"
+        << screen;
+    EXPECT_EQ(screen.find("or press Escape for Cancel.") != std::string::npos,
+              has_cancel && !c.then.empty())
+        << c.what << "\n"
+        << screen;
+    EXPECT_EQ(ModesOf(pty.terminal()), modes) << c.what;
+  }
+}
+
+TEST(TerminalDialogKeys, EscapeThenReturnWhereTheSettingsCannotBeRead) {
+  // A socket stands for a terminal whose settings cannot be read: Escape
+  // ends no line there, and Escape, then Return, presses Cancel.
+  const struct Case {
+    std::string keys;
+    long result;
+  } cases[] = {
+      {"\x1b\n", 1000},
+      {"2\x1b\n", 1000},
+      {"\x1b[A\n2\n", 1001},  // Not a choice, then 2.
+  };
+  for (const Case& c : cases) {
+    int ends[2];
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends), 0);
+    Write(ends[1], c.keys);
+    TerminalDialog dialog = Guidance();
+    dialog.buttons = {"Cancel", "Reset Tesvar permissions"};
+    EXPECT_EQ(RunTerminalDialog(ends[0], &dialog), c.result) << c.keys;
+    close(ends[0]);
+    close(ends[1]);
+  }
 }
 
 }  // namespace

@@ -16,12 +16,12 @@
 #include "platform/sim/check_in.h"
 #include "platform/sim/events.h"
 #include "platform/sim/launches.h"
+#include "platform/sim/notes.h"
 #include "platform/sim/objects.h"
 #include "platform/sim/paths.h"
 #include "platform/sim/plist.h"
 #include "platform/sim/process.h"
 #include "platform/sim/session.h"
-#include "platform/sim/terminal.h"
 
 namespace platform {
 namespace {

@@ -1,0 +1,126 @@
+// The tool's dialogs answered at a terminal as a person would, on a
+// pseudo-terminal: keys typed too early, Escape, and the terminal's own
+// settings afterwards.
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <termios.h>
+
+#include <string>
+#include <vector>
+
+#include "pty.h"
+#include "sim_mac.h"
+
+namespace testing_sim {
+namespace {
+
+// A simulated Mac with Tesvar installed and a pseudo-terminal to run the
+// tool on. Whatever a test found, the tool is stopped before the terminal
+// goes, which waits for it.
+struct ToolOnTerminal {
+  ToolOnTerminal() {
+    mac.InstallTesvar();
+    mac.WriteResetTool("exit 0");
+  }
+  ~ToolOnTerminal() { StopDescendants(); }
+
+  // Starts the tool from |bundle|, its dialogs drawn on the terminal.
+  void Start(const std::string& bundle) {
+    pty.Start({ExecutableOf(bundle)},
+              {"TESVAR_SIM_ROOT=" + mac.root(),
+               "TESVAR_SIM_ANSWERS=", "TESVAR_SIM_EVENTS=" + mac.EventsPath(),
+               std::string("HOME=") + kHome});
+  }
+
+  // What the tool has done so far, by its events.
+  ToolRun Done() const {
+    ToolRun run;
+    run.events = mac.Events();
+    return run;
+  }
+
+  SimMac mac;
+  Pty pty;
+};
+
+// The results of the dialogs shown, in order.
+std::vector<long> Results(const ToolRun& run) {
+  std::vector<long> results;
+  for (const Json& alert : run.Of("alert"))
+    results.push_back(alert.value("result", 0L));
+  return results;
+}
+
+// The terminal's settings, as tcgetattr gives them.
+std::string ModesOf(int tty) {
+  termios modes{};
+  EXPECT_EQ(tcgetattr(tty, &modes), 0);
+  std::string text = testing::PrintToString(std::vector<unsigned>{
+      modes.c_iflag, modes.c_oflag, modes.c_cflag, modes.c_lflag});
+  for (cc_t c : modes.c_cc) {
+    text += ' ';
+    text += std::to_string(c);
+  }
+  return text;
+}
+
+TEST(TerminalDialogs, AnswersTypedAheadAtTheMenuDoNotConfirmTheRepair) {
+  ToolOnTerminal tool;
+  tool.Start(UninstallerBundle());
+  // The menu is drawn (its title's bold first); "2" twice in one go picks
+  // the repair and would press "Reset Tesvar permissions" on the next
+  // dialog before anyone could read it.
+  ASSERT_TRUE(tool.pty.WaitFor("\033[1mTesvar maintenance"))
+      << tool.pty.Screen();
+  tool.pty.Type("2\n2\n");
+  ASSERT_TRUE(tool.pty.WaitFor("\033[1mRepair Tesvar keyboard access?"))
+      << tool.pty.Screen();
+  tool.pty.Type("1\n");  // Cancel, typed once the question is up.
+  EXPECT_EQ(tool.pty.Finish(), 0) << tool.pty.Screen();
+  const ToolRun run = tool.Done();
+  EXPECT_EQ(run.AlertTitles(),
+            (std::vector<std::string>{"Tesvar maintenance",
+                                      "Repair Tesvar keyboard access?"}));
+  EXPECT_EQ(Results(run), (std::vector<long>{1001, 1000}));
+  EXPECT_EQ(tool.mac.ResetToolCalls(), std::vector<std::string>{});
+}
+
+TEST(TerminalDialogs, EscapeCancelsAndTheTerminalIsLeftAsItWas) {
+  // How the confirmation ends: a key typed, or a signal sent to the tool.
+  const struct Case {
+    const char* keys;
+    int signal;
+    int status;
+  } cases[] = {
+      {"\x1b", 0, 0},             // Escape: Cancel, at once, without Return.
+      {"\x03", 0, 128 + SIGINT},  // Ctrl-C.
+      {"", SIGTERM, 128 + SIGTERM},
+      {"", SIGHUP, 128 + SIGHUP},
+  };
+  for (const Case& c : cases) {
+    ToolOnTerminal tool;
+    const std::string modes = ModesOf(tool.pty.terminal());
+    tool.Start(RepairBundle());
+    ASSERT_TRUE(tool.pty.WaitFor("\033[1mRepair Tesvar keyboard access?"))
+        << tool.pty.Screen();
+    // The end of the prompt.
+    ASSERT_TRUE(tool.pty.WaitFor("presses Cancel: ")) << tool.pty.Screen();
+    tool.pty.Type(c.keys);
+    if (c.signal != 0) {
+      // The tool, the one process below the terminal window's shell.
+      std::vector<pid_t> running = LiveDescendants();
+      std::erase(running, tool.pty.leader());
+      ASSERT_EQ(running.size(), 1u);
+      EXPECT_EQ(kill(running[0], c.signal), 0);
+    }
+    EXPECT_EQ(tool.pty.Finish(), c.status) << tool.pty.Screen();
+    EXPECT_EQ(ModesOf(tool.pty.terminal()), modes) << c.status;
+    EXPECT_EQ(Results(tool.Done()),
+              c.status == 0 ? std::vector<long>{1000} : std::vector<long>{});
+    EXPECT_EQ(tool.mac.ResetToolCalls(), std::vector<std::string>{});
+  }
+}
+
+}  // namespace
+}  // namespace testing_sim
