@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Builds the macOS side on Linux, as far as Linux allows, and checks what
 # came out. The project's Apple branch is configured through a Darwin
-# toolchain (tests/mac-sdk/darwin.toolchain.cmake) against the project's own
+# toolchain (mac-sdk-stand-in/darwin.toolchain.cmake) against the project's own
 # declarations of the Apple API and text-based stubs of the system libraries
-# (tests/mac-sdk/), compiled with -Wall -Wextra -Werror and linked with LLD's
+# (mac-sdk-stand-in/), compiled with -Wall -Wextra -Werror and linked with LLD's
 # Mach-O linker into the two application bundles, and with them the seam's
 # contract suite and its stand-in app (GoogleTest built from Debian's
 # sources). Nothing is run: there is no Mac here. Signing is skipped (there
@@ -46,7 +46,7 @@ unset LIBRARY_PATH
 rm -rf "$build"
 mkdir -p "$build"
 cmake -S . -B "$build" -G Ninja \
-  --toolchain tests/mac-sdk/darwin.toolchain.cmake \
+  --toolchain mac-sdk-stand-in/darwin.toolchain.cmake \
   -DCMAKE_BUILD_TYPE=Release -DCMAKE_COMPILE_WARNING_AS_ERROR=ON \
   -DTESVAR_TESTS=ON \
   >"$build/configure.log" 2>&1 || {

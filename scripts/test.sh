@@ -34,9 +34,9 @@ trap 'rm -rf "$run_tmp"' EXIT
 echo "== formatting"
 # Every C++, Objective-C++ and header file, against the project's
 # .clang-format.
-formatted=$(find src tests fuzz bench -type f \
+formatted=$(find src tests fuzz bench mac-sdk-stand-in -type f \
   \( -name '*.cc' -o -name '*.h' -o -name '*.mm' \) | wc -l)
-find src tests fuzz bench -type f \
+find src tests fuzz bench mac-sdk-stand-in -type f \
   \( -name '*.cc' -o -name '*.h' -o -name '*.mm' \) \
   -exec clang-format --dry-run --Werror {} +
 
