@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The project's whole check, as CI runs it (.ci/run). What it runs, in which
 # order and how long that takes: README.md, "Try it, and test it". On a Mac
-# it runs scripts/test-mac.sh instead.
+# it runs scripts/test-mac.sh instead, quick or not.
 #
 #   scripts/test.sh          every step
 #   scripts/test.sh quick    the same without the sanitizer build and suite,
@@ -12,6 +12,13 @@
 set -euo pipefail
 
 usage() { echo "usage: scripts/test.sh [quick]"; }
+
+# Ends the script for an argument it does not take, naming it.
+refuse() {
+  echo "scripts/test.sh: no such choice: '$1'" >&2
+  usage >&2
+  exit 2
+}
 
 install_deps() {
   scripts/install-deps.sh
@@ -145,17 +152,30 @@ check_leftovers() {
   echo "nothing: no folder, no process"
 }
 
+# The closing line: what passed, and how long the run took.
 print_summary() {
-  local elapsed=$((SECONDS - started)) fuzz_summary
+  local elapsed=$((SECONDS - started)) took checks fuzz_summary
+  took="$((elapsed / 60)) m $((elapsed % 60)) s"
+  checks="formatting ($formatted files), shellcheck (${#scripts[@]} scripts),"
+  checks+=" the macOS build check; Release ${suites[default]}"
+  if [ "$mode" = quick ]; then
+    echo "Quick check passed in $took: $checks; nothing left behind." \
+         "Not run: the sanitizer build and suite, the repeat step, fuzzing."
+    return
+  fi
   fuzz_summary=$(printf '%s, ' "${fuzzed[@]}")
-  echo "All passed in $((elapsed / 60)) m $((elapsed % 60)) s:" \
-       "formatting ($formatted files), shellcheck (${#scripts[@]} scripts)," \
-       "the macOS build check; Release ${suites[default]}," \
-       "sanitizers ${suites[sanitize]}; $quick quick tests $repeats times" \
-       "each; ${fuzz_summary%, }; nothing left behind."
+  echo "All passed in $took: $checks, sanitizers ${suites[sanitize]};" \
+       "$quick quick tests $repeats times each; ${fuzz_summary%, }; nothing" \
+       "left behind."
 }
 
 main() {
+  mode=full
+  if [ $# -gt 0 ]; then
+    [ "$1" = quick ] || refuse "$1"
+    [ $# -eq 1 ] || refuse "$2"
+    mode=quick
+  fi
   cd "$(dirname "$0")/.."
   started=$SECONDS
 
@@ -175,12 +195,13 @@ main() {
   test_jobs=$((jobs > 8 ? jobs : 8))
   declare -gA suites
   run_suite default
-  run_suite sanitize
-
-  repeats=20
-  repeat_quick_tests
-  fuzzed=()
-  fuzz_briefly
+  if [ "$mode" = full ]; then
+    run_suite sanitize
+    repeats=20
+    repeat_quick_tests
+    fuzzed=()
+    fuzz_briefly
+  fi
   check_leftovers
   print_summary
 }
