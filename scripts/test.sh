@@ -118,16 +118,35 @@ fuzz_briefly() {
 }
 
 # The processes started by the run: TMPDIR is in their environment (or a
-# folder under it), or their program lies in it. The looking is done with a
-# TMPDIR of its own, so that it does not find itself.
+# folder under it), or their program lies in it. Both are compared as they
+# are, never as a pattern: the folder's name may hold "c++", "[x]" or a
+# newline. The looking is done with a TMPDIR of its own, so that what it
+# starts does not find itself.
 leftover_processes() {
+  # Every process would match an empty name.
+  [ -n "${run_tmp:-}" ] || { echo "leftover_processes: no run_tmp" >&2; return 1; }
   (
     export TMPDIR=/tmp
-    {
-      grep -lzE "^TMPDIR=$run_tmp(/|\$)" /proc/[0-9]*/environ
-      find /proc/[0-9]*/exe -maxdepth 0 -lname "$run_tmp/*"
-    } 2>/dev/null | cut -d/ -f3 | sort -un
-  ) || true
+    local environ entry exe target
+    for environ in /proc/[0-9]*/environ; do
+      while IFS= read -r -d '' entry; do
+        if [[ $entry == "TMPDIR=$run_tmp" || $entry == "TMPDIR=$run_tmp/"* ]]
+        then
+          environ=${environ#/proc/}
+          echo "${environ%/environ}"
+          break
+        fi
+      done 2>/dev/null <"$environ" || true  # Gone, or not ours to read.
+    done
+    # Each link and its target, NUL-terminated: a target may hold a newline.
+    find /proc/[0-9]*/exe -maxdepth 0 -printf '%p\0%l\0' 2>/dev/null |
+      while IFS= read -r -d '' exe && IFS= read -r -d '' target; do
+        if [[ $target == "$run_tmp/"* ]]; then
+          exe=${exe#/proc/}
+          echo "${exe%/exe}"
+        fi
+      done
+  ) | sort -un || true
 }
 
 # Fails, naming them, when the run left a folder in its temporary folder or
@@ -137,11 +156,11 @@ check_leftovers() {
   local pids folders folder pid
   rm -rf "$scratch"
   pids=$(leftover_processes)
-  folders=$(find "$run_tmp" -mindepth 1 -maxdepth 1 -printf '%f\n')
-  if [ -n "$pids" ] || [ -n "$folders" ]; then
+  mapfile -d '' folders < <(find "$run_tmp" -mindepth 1 -maxdepth 1 -printf '%f\0')
+  if [ -n "$pids" ] || [ ${#folders[@]} -gt 0 ]; then
     echo "The run left behind what a test, a fuzz target or a script should" \
          "have removed or stopped:" >&2
-    for folder in $folders; do echo "  folder: $folder" >&2; done
+    for folder in "${folders[@]}"; do echo "  folder: $folder" >&2; done
     for pid in $pids; do
       echo "  process $pid: $(tr '\0' ' ' </proc/"$pid"/cmdline 2>/dev/null)" >&2
     done

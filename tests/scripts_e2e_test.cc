@@ -1,0 +1,186 @@
+// The project's commands, driven as their users drive them: the test
+// command's leftover check called on its own (the script sourced), and its
+// refusal of an argument it does not take.
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "sim_mac.h"
+
+extern char** environ;
+
+namespace testing_sim {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::vector<char*> Pointers(std::vector<std::string>& strings) {
+  std::vector<char*> pointers;
+  for (std::string& s : strings) pointers.push_back(s.data());
+  pointers.push_back(nullptr);
+  return pointers;
+}
+
+// A process started with exactly |env| as its environment, its output on
+// the null device; killed and reaped when this goes.
+class Child {
+ public:
+  Child(std::vector<std::string> argv, std::vector<std::string> env) {
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    // posix_spawn returns once the program is in place, environment and
+    // executable as /proc shows them.
+    if (posix_spawn(&pid_, argv[0].c_str(), &actions, nullptr,
+                    Pointers(argv).data(), Pointers(env).data()) != 0)
+      pid_ = -1;
+    posix_spawn_file_actions_destroy(&actions);
+  }
+  ~Child() {
+    if (pid_ <= 0) return;
+    kill(pid_, SIGKILL);
+    waitpid(pid_, nullptr, 0);
+  }
+  Child(const Child&) = delete;
+  Child& operator=(const Child&) = delete;
+
+  pid_t pid() const { return pid_; }
+
+ private:
+  pid_t pid_ = -1;
+};
+
+// A folder that is removed with everything in it when this goes.
+class Folder {
+ public:
+  explicit Folder(std::string path) : path_(std::move(path)) {}
+  ~Folder() {
+    std::error_code ignored;
+    fs::remove_all(path_, ignored);
+  }
+  Folder(const Folder&) = delete;
+  Folder& operator=(const Folder&) = delete;
+
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
+struct Finished {
+  int status = -1;
+  std::string said;  // Standard output and standard error, as written.
+};
+
+// bash -c |script| with |args| as $1, $2, ..., in this process's
+// environment and with no terminal.
+Finished RunBash(const std::string& script,
+                 const std::vector<std::string>& args) {
+  std::vector<std::string> argv = {"/bin/bash", "-c", script, "bash"};
+  argv.insert(argv.end(), args.begin(), args.end());
+  Finished finished;
+  int out[2];
+  if (pipe2(out, O_CLOEXEC) != 0) return finished;
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+  posix_spawn_file_actions_adddup2(&actions, out[1], 2);
+  pid_t pid;
+  const int spawned = posix_spawn(&pid, argv[0].c_str(), &actions, nullptr,
+                                  Pointers(argv).data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  close(out[1]);
+  if (spawned == 0) {
+    char buffer[4096];
+    for (ssize_t n; (n = read(out[0], buffer, sizeof buffer)) != 0;) {
+      if (n > 0) finished.said.append(buffer, static_cast<std::size_t>(n));
+      if (n < 0 && errno != EINTR) break;
+    }
+    int status;
+    if (waitpid(pid, &status, 0) == pid && WIFEXITED(status))
+      finished.status = WEXITSTATUS(status);
+  }
+  close(out[0]);
+  return finished;
+}
+
+const std::string kTestCommand =
+    std::string(TESVAR_SOURCE_DIR) + "/scripts/test.sh";
+
+std::vector<pid_t> Pids(const std::string& lines) {
+  std::vector<pid_t> pids;
+  std::istringstream in(lines);
+  for (long pid; in >> pid;) pids.push_back(static_cast<pid_t>(pid));
+  std::sort(pids.begin(), pids.end());
+  return pids;
+}
+
+// The leftover check run on a temporary folder named PREFIX-XXXXXX: it finds
+// the processes with TMPDIR there or under it, and those whose program lies
+// in it; and only those, not one whose TMPDIR or program merely starts with
+// the folder's name.
+void ExpectLeftoversFoundIn(const std::string& prefix) {
+  const Folder run(MakeTempDir(prefix));
+  const Folder beside(run.path() + "x");
+  fs::create_directory(beside.path());
+  fs::copy_file("/bin/sleep", run.path() + "/sleep");
+  fs::copy_file("/bin/sleep", beside.path() + "/sleep");
+
+  const std::string tmpdir = "TMPDIR=" + run.path();
+  const Child with_tmpdir({"/bin/sleep", "300"}, {tmpdir});
+  const Child with_tmpdir_under({"/bin/sleep", "300"}, {tmpdir + "/under/it"});
+  const Child program_in_it({run.path() + "/sleep", "300"}, {"TMPDIR=/tmp"});
+  const Child tmpdir_beside({"/bin/sleep", "300"}, {tmpdir + "x"});
+  const Child program_beside({beside.path() + "/sleep", "300"}, {});
+  for (const Child* child : {&with_tmpdir, &with_tmpdir_under, &program_in_it,
+                             &tmpdir_beside, &program_beside})
+    ASSERT_GT(child->pid(), 0);
+
+  const Finished found =
+      RunBash(R"(source "$1" && run_tmp=$2 && leftover_processes)",
+              {kTestCommand, run.path()});
+  EXPECT_EQ(found.status, 0) << found.said;
+  std::vector<pid_t> expected = {with_tmpdir.pid(), with_tmpdir_under.pid(),
+                                 program_in_it.pid()};
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(Pids(found.said), expected) << found.said;
+}
+
+// Names that a regular expression or a glob would not take as they are.
+TEST(TestCommand, LeftoverCheckFindsTheRunsProcessesWhateverTheFolderIsCalled) {
+  for (const char* prefix : {"tesvar-c++ [x]", "tesvar-a\nnew\nline *"}) {
+    SCOPED_TRACE(prefix);
+    ExpectLeftoversFoundIn(prefix);
+  }
+}
+
+TEST(TestCommand, RefusesAnArgumentItDoesNotTakeByName) {
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"quikc"}, {"quick", "c++ [x]"}}) {
+    const Finished run = RunBash(R"(exec "$@")", [&] {
+      std::vector<std::string> all = {kTestCommand};
+      all.insert(all.end(), args.begin(), args.end());
+      return all;
+    }());
+    EXPECT_EQ(run.status, 2) << run.said;
+    EXPECT_EQ(run.said, "scripts/test.sh: no such choice: '" + args.back() +
+                            "'\nusage: scripts/test.sh [quick]\n");
+  }
+}
+
+}  // namespace
+}  // namespace testing_sim
