@@ -116,6 +116,9 @@ unset TESVAR_SIM_ROOT TESVAR_SIM_ANSWERS TESVAR_SIM_EVENTS
 
 TESVAR_SIM_ROOT="$root" "$root/Applications/Tesvar.app/Contents/MacOS/Tesvar" &
 app_pid=$!
+# Not a job of this script's: when the cleanup stops it, bash says nothing
+# ("Killed ...") of it.
+disown "$app_pid"
 # It lists itself in launched.log once it answers a quit request as an app
 # does; the tool must not find it before that.
 for _ in $(seq 500); do

@@ -1,6 +1,7 @@
 // The project's commands, driven as their users drive them: the test
-// command's leftover check called on its own (the script sourced), and its
-// refusal of an argument it does not take.
+// command's leftover check called on its own (the script sourced) and its
+// refusal of an argument it does not take; what the try-out command says
+// on a pseudo-terminal after the tool has run.
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -17,6 +18,7 @@
 #include <utility>
 #include <vector>
 
+#include "pty.h"
 #include "sim_mac.h"
 
 extern char** environ;
@@ -179,6 +181,63 @@ TEST(TestCommand, RefusesAnArgumentItDoesNotTakeByName) {
     EXPECT_EQ(run.status, 2) << run.said;
     EXPECT_EQ(run.said, "scripts/test.sh: no such choice: '" + args.back() +
                             "'\nusage: scripts/test.sh [quick]\n");
+  }
+}
+
+bool Has(const std::string& text, const std::string& part) {
+  return text.find(part) != std::string::npos;
+}
+
+// scripts/try.sh on a pseudo-terminal, in a temporary folder of its own and
+// on the bundles of this build.
+class TryOutSummary : public ::testing::Test {
+ protected:
+  void SetUp() override { tmp_ = MakeTempDir("tesvar-try"); }
+  void TearDown() override {
+    StopProcessesOf(tmp_);
+    std::error_code ignored;
+    fs::remove_all(tmp_, ignored);
+  }
+
+  void Start(Pty& pty, const std::vector<std::string>& args = {}) const {
+    std::vector<std::string> argv = {
+        "/bin/bash", std::string(TESVAR_SOURCE_DIR) + "/scripts/try.sh"};
+    argv.insert(argv.end(), args.begin(), args.end());
+    pty.Start(argv, {"TMPDIR=" + tmp_,
+                     std::string("TESVAR_TRY_BUILD=") + TESVAR_BUILD_DIR});
+  }
+
+  // Answers each dialog with the next of |keys| once its prompt is up.
+  static void Answer(Pty& pty, const std::vector<std::string>& keys) {
+    for (const std::string& key : keys) {
+      ASSERT_TRUE(pty.WaitFor("(Return alone presses 1)")) << pty.Screen();
+      ASSERT_TRUE(pty.WaitFor(": ")) << pty.Screen();
+      pty.Type(key);
+    }
+  }
+
+  std::string tmp_;
+};
+
+// Tesvar, never asked to quit, is still running when the try-out cleans up:
+// stopping it says nothing beyond the closing line (bash once told of it as
+// of a job of its own: "line 77: 13282 Killed ...").
+TEST_F(TryOutSummary, StoppingTheStandInAtTheEndSaysNothing) {
+  for (const char* key : {"1\n", "\x03", "\x04"}) {
+    SCOPED_TRACE(testing::PrintToString(std::string(key)));
+    Pty pty;
+    Start(pty);
+    Answer(pty, {key});
+    EXPECT_EQ(pty.Finish(), 0) << pty.Screen();
+    const std::string screen = pty.Screen();
+    ASSERT_TRUE(Has(screen, "was not asked to quit and is still running."))
+        << screen;
+    EXPECT_FALSE(Has(screen, "Killed")) << screen;
+    EXPECT_FALSE(Has(screen, "try.sh: line ")) << screen;
+    EXPECT_TRUE(screen.ends_with(
+        "\nEvery process of the simulated Mac was stopped and its folder "
+        "removed.\n"))
+        << screen;
   }
 }
 
