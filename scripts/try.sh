@@ -6,7 +6,12 @@
 # 0 whenever the tool ran.
 #
 #   scripts/try.sh              the uninstaller (maintenance menu)
+#   scripts/try.sh uninstaller  the same
 #   scripts/try.sh repair       the permission repair bundle
+#   scripts/try.sh -h | --help  what it takes, and nothing else
+#
+# Any other argument, or more than one, is refused by name with the usage
+# line and status 2.
 #
 # With TESVAR_TRY_BUILD=DIR it takes the bundles and the stand-in Tesvar
 # already built in DIR and builds nothing (the project's own test of this
@@ -14,15 +19,31 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-usage() { echo "usage: scripts/try.sh [uninstaller|repair]"; }
+usage() { echo "usage: scripts/try.sh [uninstaller|repair|-h|--help]"; }
 
-[ $# -le 1 ] || { usage >&2; exit 2; }
-case "${1:-uninstaller}" in
+print_help() {
+  usage
+  echo "  uninstaller   the uninstaller, with the maintenance menu (the default)"
+  echo "  repair        the permission repair bundle"
+  echo "  -h, --help    this text"
+}
+
+# Ends the script for an argument it does not take, naming it.
+refuse() {
+  echo "scripts/try.sh: no such choice: '$1'" >&2
+  usage >&2
+  exit 2
+}
+
+asked_for_help=
+case "${1-uninstaller}" in
   uninstaller) bundle="Tesvar Uninstaller.app" ;;
   repair) bundle="Tesvar Permission Repair.app" ;;
-  -h | --help) usage; exit 0 ;;
-  *) usage >&2; exit 2 ;;
+  -h | --help) asked_for_help=1 ;;
+  *) refuse "$1" ;;
 esac
+[ $# -le 1 ] || refuse "$2"
+[ -z "$asked_for_help" ] || { print_help; exit 0; }
 
 # The dialogs are drawn on the terminal and answered from its keyboard.
 if ! { : </dev/tty; } 2>/dev/null; then

@@ -241,5 +241,43 @@ TEST_F(TryOutSummary, StoppingTheStandInAtTheEndSaysNothing) {
   }
 }
 
+using TryOutArguments = TryOutSummary;
+
+// An argument it does not take is named, whatever it holds, and nothing is
+// built or started.
+TEST_F(TryOutArguments, RefusesAnyOtherArgumentByName) {
+  for (const std::vector<std::string>& args : {std::vector<std::string>{""},
+                                               {"c++ [x] *"},
+                                               {"-h", "now"},
+                                               {"--help", "repair"},
+                                               {"uninstaller", "-h"}}) {
+    SCOPED_TRACE(testing::PrintToString(args));
+    Pty pty;
+    Start(pty, args);
+    EXPECT_EQ(pty.Finish(), 2) << pty.Screen();
+    EXPECT_EQ(pty.Screen(),
+              "scripts/try.sh: no such choice: '" + args.back() +
+                  "'\nusage: scripts/try.sh [uninstaller|repair|-h|--help]\n");
+  }
+}
+
+TEST_F(TryOutArguments, HelpSaysEveryChoiceAndRunsNothing) {
+  for (const char* flag : {"-h", "--help"}) {
+    SCOPED_TRACE(flag);
+    Pty pty;
+    Start(pty, {flag});
+    EXPECT_EQ(pty.Finish(), 0) << pty.Screen();
+    const std::string screen = pty.Screen();
+    EXPECT_TRUE(screen.starts_with(
+        "usage: scripts/try.sh [uninstaller|repair|-h|--help]\n"))
+        << screen;
+    for (const char* choice :
+         {"\n  uninstaller ", "\n  repair ", "\n  -h, --help "})
+      EXPECT_TRUE(Has(screen, choice)) << screen;
+    EXPECT_FALSE(Has(screen, "simulated Mac is at")) << screen;
+    EXPECT_EQ(fs::directory_iterator(tmp_), fs::directory_iterator());
+  }
+}
+
 }  // namespace
 }  // namespace testing_sim

@@ -138,7 +138,9 @@ TEST_F(TryOut, RefusesAMisspeltArgumentAndSaysItNeedsATerminal) {
     Pty pty;
     Start(pty, args);
     EXPECT_EQ(pty.Finish(), 2) << pty.Screen();
-    EXPECT_EQ(pty.Screen(), "usage: scripts/try.sh [uninstaller|repair]\n");
+    EXPECT_EQ(pty.Screen(), "scripts/try.sh: no such choice: '" + args.back() +
+                                "'\nusage: scripts/try.sh "
+                                "[uninstaller|repair|-h|--help]\n");
   }
   // In a session with no terminal at all, as from a job or CI.
   const std::string script = std::string(TESVAR_SOURCE_DIR) + "/scripts/try.sh";
