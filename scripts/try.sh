@@ -57,8 +57,10 @@ build=${TESVAR_TRY_BUILD:-}
 if [ -z "$build" ]; then
   build=build
   scripts/install-deps.sh
+  # Measured from a clean build/ with taskset -c 0,1: 28 to 30 s.
   echo "Building the two bundles and the stand-in Tesvar in build/" \
-       "(the first time takes a minute or two)..."
+       "(the first time about 30 s on 2 cores, less on more; then a" \
+       "moment)..."
   if ! configured=$(cmake --preset default 2>&1); then
     echo "$configured" >&2
     exit 1
