@@ -207,10 +207,12 @@ class TryOutSummary : public ::testing::Test {
                      std::string("TESVAR_TRY_BUILD=") + TESVAR_BUILD_DIR});
   }
 
-  // Answers each dialog with the next of |keys| once its prompt is up.
+  // Answers each dialog with the next of |keys| once its prompt is up
+  // (on a narrow terminal the prompt's end is wrapped onto a line of its
+  // own).
   static void Answer(Pty& pty, const std::vector<std::string>& keys) {
     for (const std::string& key : keys) {
-      ASSERT_TRUE(pty.WaitFor("(Return alone presses 1)")) << pty.Screen();
+      ASSERT_TRUE(pty.WaitFor("(Return alone")) << pty.Screen();
       ASSERT_TRUE(pty.WaitFor(": ")) << pty.Screen();
       pty.Type(key);
     }
@@ -239,6 +241,91 @@ TEST_F(TryOutSummary, StoppingTheStandInAtTheEndSaysNothing) {
         "removed.\n"))
         << screen;
   }
+}
+
+// The lines between "What the tool asked of the desktop:" and the cleanup's
+// line; "(none)" when the screen has no such part.
+std::string DesktopPart(const std::string& screen) {
+  const std::string head = "\nWhat the tool asked of the desktop:\n";
+  const std::size_t begin = screen.find(head);
+  const std::size_t end = screen.find("Every process of the simulated Mac");
+  if (begin == std::string::npos || end == std::string::npos || end < begin)
+    return "(none)";
+  return screen.substr(begin + head.size(), end - begin - head.size());
+}
+
+// The process number in "Tesvar (process N, started by this script)".
+std::string StandInPid(const std::string& screen) {
+  const std::string head = "Tesvar (process ";
+  const std::size_t begin = screen.find(head);
+  if (begin == std::string::npos) return "(none)";
+  const std::size_t end = screen.find(',', begin);
+  return screen.substr(begin + head.size(), end - begin - head.size());
+}
+
+TEST_F(TryOutSummary, DesktopRequestsAreSaidInPlainWordsOneLineEach) {
+  Pty pty(100);
+  Start(pty, {"repair"});
+  Answer(pty, {"2\n", "1\n", "2\n", "3\n"});
+  EXPECT_EQ(pty.Finish(), 0) << pty.Screen();
+  const std::string screen = pty.Screen();
+  EXPECT_EQ(DesktopPart(screen),
+            "  activate\n"
+            "  app-terminate /Applications/Tesvar.app (process " +
+                StandInPid(screen) +
+                ")\n"
+                "  launch /usr/bin/tccutil reset Accessibility "
+                "com.dorvane.tesvar (started)\n"
+                "  launch /usr/bin/tccutil reset ListenEvent "
+                "com.dorvane.tesvar (started)\n"
+                "  open-app /Applications/Tesvar.app (started)\n"
+                "  open-url x-apple.systempreferences:com.apple.preference."
+                "security?Privacy_Accessibility\n"
+                "  open-url x-apple.systempreferences:com.apple.preference."
+                "security?Privacy_ListenEvent\n")
+      << screen;
+  EXPECT_TRUE(Has(screen, "\nApplications: Tesvar.app\n")) << screen;
+}
+
+TEST_F(TryOutSummary, TheMoveToTheBinIsSaidWithWhereItWent) {
+  Pty pty;
+  Start(pty, {"uninstaller"});
+  Answer(pty, {"3\n", "2\n", "\n"});
+  EXPECT_EQ(pty.Finish(), 0) << pty.Screen();
+  const std::string screen = pty.Screen();
+  const std::string part = DesktopPart(screen);
+  EXPECT_TRUE(Has(part, "\n  trash /Applications/Tesvar.app to /")) << screen;
+  EXPECT_TRUE(Has(part, "/.Trash/Tesvar.app (moved)\n")) << screen;
+  EXPECT_TRUE(Has(screen, "/.Trash): Tesvar.app\n")) << screen;
+}
+
+// On a terminal 40 columns wide: every line of the part fits, is broken
+// at a space where it can be, and ends without a space.
+TEST_F(TryOutSummary, DesktopRequestsAreWrappedAtSpacesToTheTerminal) {
+  Pty pty(40);
+  Start(pty, {"repair"});
+  Answer(pty, {"2\n", "1\n", "2\n", "3\n"});
+  EXPECT_EQ(pty.Finish(), 0) << pty.Screen();
+  const std::string screen = pty.Screen();
+  const std::string part = DesktopPart(screen);
+  EXPECT_TRUE(Has(part,
+                  "\n  launch /usr/bin/tccutil reset\n"
+                  "    Accessibility com.dorvane.tesvar\n"
+                  "    (started)\n"))
+      << screen;
+  EXPECT_TRUE(Has(part,
+                  "\n  open-app /Applications/Tesvar.app\n"
+                  "    (started)\n"))
+      << screen;
+  std::istringstream lines(part);
+  int events = 0;
+  for (std::string line; std::getline(lines, line);) {
+    EXPECT_LE(line.size(), 40u) << line;
+    EXPECT_FALSE(line.ends_with(" ")) << "[" << line << "]";
+    EXPECT_TRUE(line.starts_with("  ")) << line;
+    if (line.size() > 2 && line[2] != ' ') ++events;
+  }
+  EXPECT_EQ(events, 7) << screen;
 }
 
 using TryOutArguments = TryOutSummary;
