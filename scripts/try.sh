@@ -266,7 +266,10 @@ plain_events() {
     }
     {
       s = $0; n = length(s); p = 1; count = 0; split("", m); split("", names)
-      if (!members()) { print "(a line cut short) " s; next }
+      if (!members()) {
+        if (m["event"] != "alert") print "(a line cut short) " s
+        next
+      }
       kind = m["event"]
       if (kind == "alert") next
       if (kind == "launch") {
