@@ -30,6 +30,11 @@ fail() {
   exit 1
 }
 
+# What it does next, so that the wait is not a silence.
+say() {
+  echo "check-mac-build: $*"
+}
+
 tool() {
   command -v "$1" || command -v "$1-14" || fail "$1 is missing (Debian's $2)"
 }
@@ -45,6 +50,7 @@ unset LIBRARY_PATH
 # stands in for what the project must set itself.
 rm -rf "$build"
 mkdir -p "$build"
+say "configuring the Apple branch in $build/ (Darwin toolchain, mac-sdk-stand-in/)"
 cmake -S . -B "$build" -G Ninja \
   --toolchain mac-sdk-stand-in/darwin.toolchain.cmake \
   -DCMAKE_BUILD_TYPE=Release -DCMAKE_COMPILE_WARNING_AS_ERROR=ON \
@@ -55,12 +61,19 @@ cmake -S . -B "$build" -G Ninja \
 }
 grep -h -o 'codesign not found.*' "$build/configure.log" || true
 
+# Measured: 15 s on 15 cores, 32 s with taskset -c 0,1.
+say "building $(ninja -C "$build" -t commands | grep -c -e ' -c ') sources" \
+    "(GoogleTest's among them) for $arch and macOS $minimum, and linking both" \
+    "bundles, the contract suite and its stand-in (about 15 s on 15 cores," \
+    "30 s on 2)"
 ninja -C "$build" >"$build/build.log" 2>&1 || {
   grep -v '^\[' "$build/build.log" | tail -n 60 >&2
   fail "the macOS side does not build (all of it: $build/build.log)"
 }
 
 # ---- The compile lines ------------------------------------------------------
+
+say "checking the compile lines, the bundles and the executables"
 
 # The project's own: GoogleTest's sources are not ours to hold to -Werror.
 commands=$(ninja -C "$build" -t commands | grep -e ' -c ' |
