@@ -128,25 +128,28 @@ leftover_processes() {
   (
     export TMPDIR=/tmp
     local environ entry exe target
-    for environ in /proc/[0-9]*/environ; do
-      while IFS= read -r -d '' entry; do
-        if [[ $entry == "TMPDIR=$run_tmp" || $entry == "TMPDIR=$run_tmp/"* ]]
-        then
-          environ=${environ#/proc/}
-          echo "${environ%/environ}"
-          break
-        fi
-      done 2>/dev/null <"$environ" || true  # Gone, or not ours to read.
-    done
-    # Each link and its target, NUL-terminated: a target may hold a newline.
-    find /proc/[0-9]*/exe -maxdepth 0 -printf '%p\0%l\0' 2>/dev/null |
-      while IFS= read -r -d '' exe && IFS= read -r -d '' target; do
-        if [[ $target == "$run_tmp/"* ]]; then
-          exe=${exe#/proc/}
-          echo "${exe%/exe}"
-        fi
+    {
+      for environ in /proc/[0-9]*/environ; do
+        while IFS= read -r -d '' entry; do
+          if [[ $entry == "TMPDIR=$run_tmp" || $entry == "TMPDIR=$run_tmp/"* ]]
+          then
+            environ=${environ#/proc/}
+            echo "${environ%/environ}"
+            break
+          fi
+        done 2>/dev/null <"$environ" || true  # Gone, or not ours to read.
       done
-  ) | sort -un || true
+      # Each link and its target, NUL-terminated: a target may hold a
+      # newline.
+      find /proc/[0-9]*/exe -maxdepth 0 -printf '%p\0%l\0' 2>/dev/null |
+        while IFS= read -r -d '' exe && IFS= read -r -d '' target; do
+          if [[ $target == "$run_tmp/"* ]]; then
+            exe=${exe#/proc/}
+            echo "${exe%/exe}"
+          fi
+        done
+    } | sort -un
+  ) || true
 }
 
 # Fails, naming them, when the run left a folder in its temporary folder or

@@ -123,14 +123,6 @@ Finished RunBash(const std::string& script,
 const std::string kTestCommand =
     std::string(TESVAR_SOURCE_DIR) + "/scripts/test.sh";
 
-std::vector<pid_t> Pids(const std::string& lines) {
-  std::vector<pid_t> pids;
-  std::istringstream in(lines);
-  for (long pid; in >> pid;) pids.push_back(static_cast<pid_t>(pid));
-  std::sort(pids.begin(), pids.end());
-  return pids;
-}
-
 // The leftover check run on a temporary folder named PREFIX-XXXXXX: it finds
 // the processes with TMPDIR there or under it, and those whose program lies
 // in it; and only those, not one whose TMPDIR or program merely starts with
@@ -152,14 +144,22 @@ void ExpectLeftoversFoundIn(const std::string& prefix) {
                              &tmpdir_beside, &program_beside})
     ASSERT_GT(child->pid(), 0);
 
-  const Finished found =
-      RunBash(R"(source "$1" && run_tmp=$2 && leftover_processes)",
-              {kTestCommand, run.path()});
+  // As the test command calls it: with TMPDIR exported as the run's own
+  // folder, so that whatever the check starts without a TMPDIR of its own
+  // is found too. Five times over, since such a helper is seen only when it
+  // is up as the check looks.
+  const Finished found = RunBash(
+      R"(source "$1" && run_tmp=$2 && export TMPDIR=$2 &&
+         for _ in 1 2 3 4 5; do leftover_processes; echo -; done)",
+      {kTestCommand, run.path()});
   EXPECT_EQ(found.status, 0) << found.said;
-  std::vector<pid_t> expected = {with_tmpdir.pid(), with_tmpdir_under.pid(),
-                                 program_in_it.pid()};
-  std::sort(expected.begin(), expected.end());
-  EXPECT_EQ(Pids(found.said), expected) << found.said;
+  std::vector<pid_t> pids = {with_tmpdir.pid(), with_tmpdir_under.pid(),
+                             program_in_it.pid()};
+  std::sort(pids.begin(), pids.end());
+  std::string once;
+  for (pid_t pid : pids) once += std::to_string(pid) + "\n";
+  once += "-\n";
+  EXPECT_EQ(found.said, once + once + once + once + once);
 }
 
 // Names that a regular expression or a glob would not take as they are.
