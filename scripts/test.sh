@@ -165,7 +165,7 @@ check_leftovers() {
          "have removed or stopped:" >&2
     for folder in "${folders[@]}"; do echo "  folder: $folder" >&2; done
     for pid in $pids; do
-      echo "  process $pid: $(tr '\0' ' ' </proc/"$pid"/cmdline 2>/dev/null)" >&2
+      echo "  process $pid: $(tr '\0' ' ' 2>/dev/null </proc/"$pid"/cmdline)" >&2
     done
     # shellcheck disable=SC2086  # One word per process id.
     [ -z "$pids" ] || kill -KILL $pids 2>/dev/null || true
