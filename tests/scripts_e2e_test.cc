@@ -244,8 +244,8 @@ TEST_F(TryOutSummary, StoppingTheStandInAtTheEndSaysNothing) {
 }
 
 // The lines between "What the tool asked of the desktop:" and the cleanup's
-// line; "(none)" when the screen has no such part.
-std::string DesktopPart(const std::string& screen) {
+// line; "(none)" when the screen has no such lines.
+std::string DesktopLines(const std::string& screen) {
   const std::string head = "\nWhat the tool asked of the desktop:\n";
   const std::size_t begin = screen.find(head);
   const std::size_t end = screen.find("Every process of the simulated Mac");
@@ -269,7 +269,7 @@ TEST_F(TryOutSummary, DesktopRequestsAreSaidInPlainWordsOneLineEach) {
   Answer(pty, {"2\n", "1\n", "2\n", "3\n"});
   EXPECT_EQ(pty.Finish(), 0) << pty.Screen();
   const std::string screen = pty.Screen();
-  EXPECT_EQ(DesktopPart(screen),
+  EXPECT_EQ(DesktopLines(screen),
             "  activate\n"
             "  app-terminate /Applications/Tesvar.app (process " +
                 StandInPid(screen) +
@@ -293,13 +293,14 @@ TEST_F(TryOutSummary, TheMoveToTheBinIsSaidWithWhereItWent) {
   Answer(pty, {"3\n", "2\n", "\n"});
   EXPECT_EQ(pty.Finish(), 0) << pty.Screen();
   const std::string screen = pty.Screen();
-  const std::string part = DesktopPart(screen);
-  EXPECT_TRUE(Has(part, "\n  trash /Applications/Tesvar.app to /")) << screen;
-  EXPECT_TRUE(Has(part, "/.Trash/Tesvar.app (moved)\n")) << screen;
+  const std::string desktop = DesktopLines(screen);
+  EXPECT_TRUE(Has(desktop, "\n  trash /Applications/Tesvar.app to /"))
+      << screen;
+  EXPECT_TRUE(Has(desktop, "/.Trash/Tesvar.app (moved)\n")) << screen;
   EXPECT_TRUE(Has(screen, "/.Trash): Tesvar.app\n")) << screen;
 }
 
-// On a terminal 40 columns wide: every line of the part fits, is broken
+// On a terminal 40 columns wide: every one of those lines fits, is broken
 // at a space where it can be, and ends without a space.
 TEST_F(TryOutSummary, DesktopRequestsAreWrappedAtSpacesToTheTerminal) {
   Pty pty(40);
@@ -307,17 +308,17 @@ TEST_F(TryOutSummary, DesktopRequestsAreWrappedAtSpacesToTheTerminal) {
   Answer(pty, {"2\n", "1\n", "2\n", "3\n"});
   EXPECT_EQ(pty.Finish(), 0) << pty.Screen();
   const std::string screen = pty.Screen();
-  const std::string part = DesktopPart(screen);
-  EXPECT_TRUE(Has(part,
+  const std::string desktop = DesktopLines(screen);
+  EXPECT_TRUE(Has(desktop,
                   "\n  launch /usr/bin/tccutil reset\n"
                   "    Accessibility com.dorvane.tesvar\n"
                   "    (started)\n"))
       << screen;
-  EXPECT_TRUE(Has(part,
+  EXPECT_TRUE(Has(desktop,
                   "\n  open-app /Applications/Tesvar.app\n"
                   "    (started)\n"))
       << screen;
-  std::istringstream lines(part);
+  std::istringstream lines(desktop);
   int events = 0;
   for (std::string line; std::getline(lines, line);) {
     EXPECT_LE(line.size(), 40u) << line;
