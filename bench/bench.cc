@@ -1,5 +1,6 @@
-// Measures what the tool costs beyond the work it waits for. Prints figures;
-// it is not a test and fails nothing.
+// Measures what the tool costs beyond the work it waits for. Prints each
+// figure on standard output as soon as it is measured, and before each what
+// it measures on standard error; it is not a test and fails nothing.
 //
 //   1. --plan, whole process, as a ratio to /bin/true.
 //   2. The waiting itself: a scripted repair whose reset tool sleeps 0.3 s a
@@ -27,6 +28,11 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 using testing_sim::SimMac;
+
+// Says on standard error what is measured next, as "N/4 what...".
+void Step(int number, const char* what) {
+  std::fprintf(stderr, "%d/4 %s...\n", number, what);
+}
 
 double Median(std::vector<double> values) {
   std::sort(values.begin(), values.end());
@@ -59,6 +65,7 @@ double TimeProcess(const std::vector<std::string>& args) {
 }
 
 void PlanRatio() {
+  Step(1, "--plan against /bin/true, 301 runs of each");
   const std::string tool =
       testing_sim::ExecutableOf(testing_sim::UninstallerBundle());
   std::vector<double> plan, truth;
@@ -78,6 +85,9 @@ double RepairSeconds(SimMac& mac) {
 }
 
 void WaitingCost() {
+  Step(2,
+       "a repair whose tccutil sleeps 0.3 s a run against one that exits at "
+       "once, 15 of each");
   SimMac slow, quick;
   slow.InstallTesvar();
   quick.InstallTesvar();
@@ -94,6 +104,9 @@ void WaitingCost() {
 }
 
 void QuitStepWithOtherApps() {
+  Step(3,
+       "repairs with 50 other applications checked in (10 runs) against "
+       "none (10 runs)");
   SimMac mac;
   mac.InstallTesvar();
   mac.InstallTesvar("/Applications/Other.app", "com.example.other");
@@ -113,6 +126,7 @@ void QuitStepWithOtherApps() {
 }
 
 void UninstallMemory() {
+  Step(4, "the peak memory of a whole scripted uninstall, 5 runs");
   std::vector<double> rss;
   for (int i = 0; i < 5; ++i) {
     SimMac mac;
@@ -131,6 +145,8 @@ void UninstallMemory() {
 }  // namespace
 
 int main() {
+  // A line as soon as it is written, into a pipe or a file too.
+  std::setvbuf(stdout, nullptr, _IOLBF, 0);
   PlanRatio();
   WaitingCost();
   QuitStepWithOtherApps();

@@ -1,10 +1,14 @@
 #!/usr/bin/env bash
 # Builds Release and prints the benchmark figures, each a median over
-# repeated runs measured side by side. The build's output is shown only when
-# it fails.
+# repeated runs measured side by side, on standard output as soon as each is
+# measured. What it builds and what it measures next go to standard error as
+# it goes; the build's own output is shown only when it fails.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
+echo "Building the benchmark, the two bundles and the stand-in Tesvar" \
+     "(Release, in build/)..." >&2
+start=$SECONDS
 # Ninja writes the compiler's errors to standard output.
 if ! built=$(cmake --preset default 2>&1 &&
              cmake --build --preset default -j "$(nproc)" \
@@ -13,4 +17,5 @@ if ! built=$(cmake --preset default 2>&1 &&
   echo "The build failed." >&2
   exit 1
 fi
+echo "Built in $((SECONDS - start)) s. Four figures, each a median:" >&2
 exec build/tesvar_bench

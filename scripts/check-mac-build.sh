@@ -7,7 +7,8 @@
 # Mach-O linker into the two application bundles, and with them the seam's
 # contract suite and its stand-in app (GoogleTest built from Debian's
 # sources). Nothing is run: there is no Mac here. Signing is skipped (there
-# is no codesign), and the build says so. Then it checks:
+# is no codesign), and the build says so. First it checks that no symbol is
+# listed by two of the library stubs; after the build:
 #   - every compile line targets arm64 and macOS 13.4 and treats warnings as
 #     errors, and every Objective-C++ line compiles under ARC;
 #   - each bundle's layout, and the tool's Info.plist keys;
@@ -30,6 +31,11 @@ fail() {
   exit 1
 }
 
+# What it does next, so that the wait is not a silence.
+say() {
+  echo "check-mac-build: $*"
+}
+
 tool() {
   command -v "$1" || command -v "$1-14" || fail "$1 is missing (Debian's $2)"
 }
@@ -41,10 +47,55 @@ tool ld64.lld lld-14 >/dev/null
 # link.
 unset LIBRARY_PATH
 
+# ---- The stubs --------------------------------------------------------------
+
+# A symbol is exported by one library only. Listed by two stubs, ld64.lld
+# binds it to whichever it reads first, which may be a library that does not
+# export it on a Mac, where dyld then refuses the binary (libc++.tbd once
+# listed libSystem's ___cxa_atexit). The names listed under symbols,
+# weak-symbols and objc-classes in the exports of every .tbd here, an
+# Objective-C class as the symbol of its class object.
+say "checking that no symbol is listed by two library stubs"
+# shellcheck disable=SC2016  # The class prefix holds a $ of its own.
+twice=$(find mac-sdk-stand-in -name '*.tbd' -print0 | sort -z |
+          xargs -0 awk '
+  function add(text,   closed, count, i, names, key) {
+    closed = index(text, "]")
+    if (closed) text = substr(text, 1, closed - 1)
+    count = split(text, names, /[ \t,]+/)
+    for (i = 1; i <= count; i++) {
+      gsub(/^["\047]|["\047]$/, "", names[i])  # A quoted name, unquoted.
+      if (names[i] == "") continue
+      key = (list == "objc-classes" ? "_OBJC_CLASS_$_" : "") names[i]
+      if (key in stub && stub[key] != FILENAME)
+        print names[i] " is listed by " stub[key] " and by " FILENAME
+      else
+        stub[key] = FILENAME
+    }
+    if (closed) list = ""
+  }
+  FNR == 1 { section = ""; list = "" }
+  { sub(/#.*/, "") }
+  /^[a-z-]+:/ { section = $0; sub(/:.*/, "", section) }
+  list != "" { add($0); next }
+  section == "exports" &&
+      match($0, /^[ \t-]*(symbols|weak-symbols|objc-classes):[ \t]*/) {
+    list = substr($0, RSTART, RLENGTH)
+    sub(/^[ \t-]*/, "", list); sub(/:.*/, "", list)
+    rest = substr($0, RSTART + RLENGTH)
+    if (substr(rest, 1, 1) != "[") {
+      print FILENAME ": " list " is not written as [ ... ], which this check reads"
+      list = ""; next
+    }
+    add(substr(rest, 2))
+  }')
+[ -z "$twice" ] || fail "$twice"
+
 # Afresh every time, so that nothing from an earlier configure (a -D, say)
 # stands in for what the project must set itself.
 rm -rf "$build"
 mkdir -p "$build"
+say "configuring the Apple branch in $build/ (Darwin toolchain, mac-sdk-stand-in/)"
 cmake -S . -B "$build" -G Ninja \
   --toolchain mac-sdk-stand-in/darwin.toolchain.cmake \
   -DCMAKE_BUILD_TYPE=Release -DCMAKE_COMPILE_WARNING_AS_ERROR=ON \
@@ -55,12 +106,19 @@ cmake -S . -B "$build" -G Ninja \
 }
 grep -h -o 'codesign not found.*' "$build/configure.log" || true
 
+# Measured: 15 s on 15 cores, 32 s with taskset -c 0,1.
+say "building $(ninja -C "$build" -t commands | grep -c -e ' -c ') sources" \
+    "(GoogleTest's among them) for $arch and macOS $minimum, and linking both" \
+    "bundles, the contract suite and its stand-in (about 15 s on 15 cores," \
+    "30 s on 2)"
 ninja -C "$build" >"$build/build.log" 2>&1 || {
   grep -v '^\[' "$build/build.log" | tail -n 60 >&2
   fail "the macOS side does not build (all of it: $build/build.log)"
 }
 
 # ---- The compile lines ------------------------------------------------------
+
+say "checking the compile lines, the bundles and the executables"
 
 # The project's own: GoogleTest's sources are not ours to hold to -Werror.
 commands=$(ninja -C "$build" -t commands | grep -e ' -c ' |
@@ -171,4 +229,4 @@ check_executable "$build/tesvar_contract_tests"
 echo "check-mac-build: $sources sources compiled for $arch, macOS $minimum," \
      "and linked into both bundles, the contract suite and its stand-in:" \
      "laid out, their keys in place, loading only system libraries, nothing" \
-     "left undefined (nothing run)"
+     "left undefined, no symbol in two stubs (nothing run)"

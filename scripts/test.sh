@@ -1,55 +1,61 @@
 #!/usr/bin/env bash
-# The project's whole check, as CI runs it. In order: installs the packages
-# that are missing; checks the formatting of every C++, Objective-C++ and
-# header file; runs shellcheck on every script; builds the macOS side for
-# 64-bit Arm, links both bundles and the contract suite, and checks what
-# came out (scripts/check-mac-build.sh); builds and runs the unit, contract
-# and end-to-end tests in the Release build, then again under
-# AddressSanitizer and UndefinedBehaviorSanitizer; runs every test that took
-# under a second 20 times over with twice as many jobs as cores; runs each
-# fuzz target for ten seconds on its corpus. The run has a temporary folder of its own
-# (TMPDIR), and fails when it left a folder there or a process running. Its
-# last line says what passed, and how long it all took. On a Mac it runs
-# scripts/test-mac.sh instead.
+# The project's whole check, as CI runs it (.ci/run). What it runs, in which
+# order and how long that takes: README.md, "Try it, and test it". On a Mac
+# it runs scripts/test-mac.sh instead, quick or not.
+#
+#   scripts/test.sh          every step
+#   scripts/test.sh quick    the same without the sanitizer build and suite,
+#                            the repeat step and fuzzing, for while you work
+#
+# Sourced rather than run, it defines its steps and runs nothing, so that a
+# test can call one.
 set -euo pipefail
-cd "$(dirname "$0")/.."
-started=$SECONDS
 
-# On a Mac: the Apple build, the seam's contract suite against AppKit and
-# Foundation, and the list of what a person checks (scripts/test-mac.sh).
-[ "$(uname -s)" != Darwin ] || exec scripts/test-mac.sh
+usage() { echo "usage: scripts/test.sh [quick]"; }
 
-scripts/install-deps.sh
+# Ends the script for an argument it does not take, naming it.
+refuse() {
+  echo "scripts/test.sh: no such choice: '$1'" >&2
+  usage >&2
+  exit 2
+}
+
+install_deps() {
+  scripts/install-deps.sh
+}
 
 # Everything the run makes in the temporary folder, and every process it
 # starts, can be told from what other work on the machine does.
-run_tmp=$(mktemp -d "${TMPDIR:-/tmp}/tesvar-test-XXXXXX")
-# Open to others as /tmp is: run as root, some tests run the tool as an
-# ordinary user in folders made here.
-chmod 755 "$run_tmp"
-export TMPDIR=$run_tmp
-scratch=$(mktemp -d "$run_tmp/run-XXXXXX")  # The run's own files.
-trap 'rm -rf "$run_tmp"' EXIT
+make_run_tmp() {
+  run_tmp=$(mktemp -d "${TMPDIR:-/tmp}/tesvar-test-XXXXXX")
+  # Open to others as /tmp is: run as root, some tests run the tool as an
+  # ordinary user in folders made here.
+  chmod 755 "$run_tmp"
+  export TMPDIR=$run_tmp
+  scratch=$(mktemp -d "$run_tmp/run-XXXXXX")  # The run's own files.
+  trap 'rm -rf "$run_tmp"' EXIT
+}
 
-echo "== formatting"
 # Every C++, Objective-C++ and header file, against the project's
 # .clang-format.
-formatted=$(find src tests fuzz bench mac-sdk-stand-in -type f \
-  \( -name '*.cc' -o -name '*.h' -o -name '*.mm' \) | wc -l)
-find src tests fuzz bench mac-sdk-stand-in -type f \
-  \( -name '*.cc' -o -name '*.h' -o -name '*.mm' \) \
-  -exec clang-format --dry-run --Werror {} +
+check_formatting() {
+  echo "== formatting"
+  local files=(src tests fuzz bench mac-sdk-stand-in -type f
+               \( -name '*.cc' -o -name '*.h' -o -name '*.mm' \))
+  formatted=$(find "${files[@]}" | wc -l)
+  find "${files[@]}" -exec clang-format --dry-run --Werror {} +
+}
 
-echo "== shell scripts"
-scripts=(scripts/*.sh .ci/run bench/run.sh)
-shellcheck "${scripts[@]}"
+check_scripts() {
+  echo "== shell scripts"
+  scripts=(scripts/*.sh .ci/run bench/run.sh)
+  shellcheck "${scripts[@]}"
+}
 
-echo "== the macOS side, built and linked for 64-bit Arm (not run)"
-scripts/check-mac-build.sh
-
-jobs=$(nproc)
-# Most tests wait on processes rather than compute: run more than the cores.
-test_jobs=$((jobs > 8 ? jobs : 8))
+check_mac_build() {
+  echo "== the macOS side, built and linked for 64-bit Arm (not run)"
+  scripts/check-mac-build.sh
+}
 
 # "N tests" from a CTest log, with the skipped ones said.
 suite_result() {
@@ -63,82 +69,165 @@ suite_result() {
   fi
 }
 
-declare -A suites
-for preset in default sanitize; do
+# Builds PRESET and runs its tests; suites[PRESET] says how many passed.
+run_suite() {
+  local preset=$1
   echo "== $preset build and tests"
   cmake --preset "$preset" >/dev/null
   cmake --build --preset "$preset" -j "$jobs"
   ctest --preset "$preset" -j "$test_jobs" 2>&1 | tee "$scratch/$preset.log"
   suites[$preset]=$(suite_result "$scratch/$preset.log")
-done
+}
 
-echo "== every test under a second, 20 times over, with more jobs than cores"
 # A test that passes only most of the time hides a fault in the test or in
 # the tool. The Release run's timings say which tests are quick.
-repeats=20
-fast=$(awk '$1 == "---" { exit } $3 < 1.0 { gsub(/[.]/, "\\.", $1); print $1 }' \
-         build/Testing/Temporary/CTestCostData.txt | paste -sd '|' -)
-[ -n "$fast" ] || { echo "no timings from the Release run" >&2; exit 1; }
-log="$scratch/repeat.log"
-start=$SECONDS
-if ! ctest --preset default -R "^($fast)\$" --repeat until-fail:$repeats \
-       -j $((jobs * 2 > 4 ? jobs * 2 : 4)) >"$log" 2>&1; then
-  # The failures, without the thousand lines of tests that passed.
-  grep -v -E '^ +Start +[0-9]+:|Passed +[0-9.]+ sec$' "$log" | tail -n 100
-  exit 1
-fi
-quick=$(grep -o 'tests failed out of [0-9]*' "$log" | grep -o '[0-9]*$')
-echo "$quick tests, $repeats times each: all passed in $((SECONDS - start)) s"
+repeat_quick_tests() {
+  echo "== every test under a second, $repeats times over, with more jobs than cores"
+  local fast log start
+  fast=$(awk '$1 == "---" { exit } $3 < 1.0 { gsub(/[.]/, "\\.", $1); print $1 }' \
+           build/Testing/Temporary/CTestCostData.txt | paste -sd '|' -)
+  [ -n "$fast" ] || { echo "no timings from the Release run" >&2; exit 1; }
+  log="$scratch/repeat.log"
+  start=$SECONDS
+  if ! ctest --preset default -R "^($fast)\$" --repeat until-fail:"$repeats" \
+         -j $((jobs * 2 > 4 ? jobs * 2 : 4)) >"$log" 2>&1; then
+    # The failures, without the thousand lines of tests that passed.
+    grep -v -E '^ +Start +[0-9]+:|Passed +[0-9.]+ sec$' "$log" | tail -n 100
+    exit 1
+  fi
+  quick=$(grep -o 'tests failed out of [0-9]*' "$log" | grep -o '[0-9]*$')
+  echo "$quick tests, $repeats times each: all passed in $((SECONDS - start)) s"
+}
 
-echo "== fuzz targets, briefly"
-cmake --preset fuzz >/dev/null
-cmake --build --preset fuzz -j "$jobs"
-fuzzed=()
-for target in plist answers paths; do
-  # New inputs go to a scratch folder, never into the checked-in corpus.
-  mkdir -p "$scratch/$target"
-  dict=(); [ -f "fuzz/$target.dict" ] && dict=(-dict="fuzz/$target.dict")
-  "build-fuzz/fuzz/fuzz_$target" "${dict[@]}" -max_total_time=10 -timeout=5 \
-    -artifact_prefix="$scratch/" "$scratch/$target" "fuzz/corpus/$target" \
-    2>"$scratch/$target.log" || { tail -n 40 "$scratch/$target.log"; exit 1; }
-  runs=$(grep -o 'Done [0-9]* runs' "$scratch/$target.log" | grep -o '[0-9]*')
-  echo "fuzz_$target: $runs runs"
-  fuzzed+=("fuzz_$target $runs runs")
-done
+fuzz_briefly() {
+  echo "== fuzz targets, briefly"
+  local target runs dict
+  cmake --preset fuzz >/dev/null
+  cmake --build --preset fuzz -j "$jobs"
+  for target in plist answers paths; do
+    # New inputs go to a scratch folder, never into the checked-in corpus.
+    mkdir -p "$scratch/$target"
+    dict=(); [ -f "fuzz/$target.dict" ] && dict=(-dict="fuzz/$target.dict")
+    "build-fuzz/fuzz/fuzz_$target" "${dict[@]}" -max_total_time=10 -timeout=5 \
+      -artifact_prefix="$scratch/" "$scratch/$target" "fuzz/corpus/$target" \
+      2>"$scratch/$target.log" || { tail -n 40 "$scratch/$target.log"; exit 1; }
+    runs=$(grep -o 'Done [0-9]* runs' "$scratch/$target.log" | grep -o '[0-9]*')
+    echo "fuzz_$target: $runs runs"
+    fuzzed+=("fuzz_$target $runs runs")
+  done
+}
 
-echo "== what the run left behind"
-rm -rf "$scratch"
 # The processes started by the run: TMPDIR is in their environment (or a
-# folder under it), or their program lies in it. The looking is done with a
-# TMPDIR of its own, so that it does not find itself.
+# folder under it), or their program lies in it. Both are compared as they
+# are, never as a pattern: the folder's name may hold "c++", "[x]" or a
+# newline. The looking is done with a TMPDIR of its own, so that what it
+# starts does not find itself.
 leftover_processes() {
+  # Every process would match an empty name.
+  [ -n "${run_tmp:-}" ] || { echo "leftover_processes: no run_tmp" >&2; return 1; }
   (
     export TMPDIR=/tmp
+    local environ entry exe target
     {
-      grep -lzE "^TMPDIR=$run_tmp(/|\$)" /proc/[0-9]*/environ
-      find /proc/[0-9]*/exe -maxdepth 0 -lname "$run_tmp/*"
-    } 2>/dev/null | cut -d/ -f3 | sort -un
+      for environ in /proc/[0-9]*/environ; do
+        while IFS= read -r -d '' entry; do
+          if [[ $entry == "TMPDIR=$run_tmp" || $entry == "TMPDIR=$run_tmp/"* ]]
+          then
+            environ=${environ#/proc/}
+            echo "${environ%/environ}"
+            break
+          fi
+        done 2>/dev/null <"$environ" || true  # Gone, or not ours to read.
+      done
+      # Each link and its target, NUL-terminated: a target may hold a
+      # newline.
+      find /proc/[0-9]*/exe -maxdepth 0 -printf '%p\0%l\0' 2>/dev/null |
+        while IFS= read -r -d '' exe && IFS= read -r -d '' target; do
+          if [[ $target == "$run_tmp/"* ]]; then
+            exe=${exe#/proc/}
+            echo "${exe%/exe}"
+          fi
+        done
+    } | sort -un
   ) || true
 }
-pids=$(leftover_processes)
-folders=$(find "$run_tmp" -mindepth 1 -maxdepth 1 -printf '%f\n')
-if [ -n "$pids" ] || [ -n "$folders" ]; then
-  echo "The run left behind what a test, a fuzz target or a script should" \
-       "have removed or stopped:" >&2
-  for folder in $folders; do echo "  folder: $folder" >&2; done
-  for pid in $pids; do
-    echo "  process $pid: $(tr '\0' ' ' </proc/"$pid"/cmdline 2>/dev/null)" >&2
-  done
-  # shellcheck disable=SC2086  # One word per process id.
-  [ -z "$pids" ] || kill -KILL $pids 2>/dev/null || true
-  exit 1
-fi
-echo "nothing: no folder, no process"
 
-elapsed=$((SECONDS - started))
-fuzz_summary=$(printf '%s, ' "${fuzzed[@]}")
-echo "All passed in $((elapsed / 60)) m $((elapsed % 60)) s:" \
-     "formatting ($formatted files), shellcheck (${#scripts[@]} scripts)," \
-     "the macOS build check; Release ${suites[default]}," \
-     "sanitizers ${suites[sanitize]}; $quick quick tests $repeats times" \
-     "each; ${fuzz_summary%, }; nothing left behind."
+# Fails, naming them, when the run left a folder in its temporary folder or
+# a process running; kills those processes.
+check_leftovers() {
+  echo "== what the run left behind"
+  local pids folders folder pid
+  rm -rf "$scratch"
+  pids=$(leftover_processes)
+  mapfile -d '' folders < <(find "$run_tmp" -mindepth 1 -maxdepth 1 -printf '%f\0')
+  if [ -n "$pids" ] || [ ${#folders[@]} -gt 0 ]; then
+    echo "The run left behind what a test, a fuzz target or a script should" \
+         "have removed or stopped:" >&2
+    for folder in "${folders[@]}"; do echo "  folder: $folder" >&2; done
+    for pid in $pids; do
+      echo "  process $pid: $(tr '\0' ' ' 2>/dev/null </proc/"$pid"/cmdline)" >&2
+    done
+    # shellcheck disable=SC2086  # One word per process id.
+    [ -z "$pids" ] || kill -KILL $pids 2>/dev/null || true
+    exit 1
+  fi
+  echo "nothing: no folder, no process"
+}
+
+# The closing line: what passed, and how long the run took.
+print_summary() {
+  local elapsed=$((SECONDS - started)) took checks fuzz_summary
+  took="$((elapsed / 60)) m $((elapsed % 60)) s"
+  checks="formatting ($formatted files), shellcheck (${#scripts[@]} scripts),"
+  checks+=" the macOS build check; Release ${suites[default]}"
+  if [ "$mode" = quick ]; then
+    echo "Quick check passed in $took: $checks; nothing left behind." \
+         "Not run: the sanitizer build and suite, the repeat step, fuzzing."
+    return
+  fi
+  fuzz_summary=$(printf '%s, ' "${fuzzed[@]}")
+  echo "All passed in $took: $checks, sanitizers ${suites[sanitize]};" \
+       "$quick quick tests $repeats times each; ${fuzz_summary%, }; nothing" \
+       "left behind."
+}
+
+main() {
+  mode=full
+  if [ $# -gt 0 ]; then
+    [ "$1" = quick ] || refuse "$1"
+    [ $# -eq 1 ] || refuse "$2"
+    mode=quick
+  fi
+  cd "$(dirname "$0")/.."
+  started=$SECONDS
+
+  # On a Mac: the Apple build, the seam's contract suite against AppKit and
+  # Foundation, and the list of what a person checks (scripts/test-mac.sh).
+  [ "$(uname -s)" != Darwin ] || exec scripts/test-mac.sh
+
+  install_deps
+  make_run_tmp
+  check_formatting
+  check_scripts
+  check_mac_build
+
+  jobs=$(nproc)
+  # Most tests wait on processes rather than compute: run more than the
+  # cores.
+  test_jobs=$((jobs > 8 ? jobs : 8))
+  declare -gA suites
+  run_suite default
+  if [ "$mode" = full ]; then
+    run_suite sanitize
+    repeats=20
+    repeat_quick_tests
+    fuzzed=()
+    fuzz_briefly
+  fi
+  check_leftovers
+  print_summary
+}
+
+if [[ ${BASH_SOURCE[0]} == "$0" ]]; then
+  main "$@"
+fi

@@ -6,7 +6,12 @@
 # 0 whenever the tool ran.
 #
 #   scripts/try.sh              the uninstaller (maintenance menu)
+#   scripts/try.sh uninstaller  the same
 #   scripts/try.sh repair       the permission repair bundle
+#   scripts/try.sh -h | --help  what it takes, and nothing else
+#
+# Any other argument, or more than one, is refused by name with the usage
+# line and status 2.
 #
 # With TESVAR_TRY_BUILD=DIR it takes the bundles and the stand-in Tesvar
 # already built in DIR and builds nothing (the project's own test of this
@@ -14,15 +19,31 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-usage() { echo "usage: scripts/try.sh [uninstaller|repair]"; }
+usage() { echo "usage: scripts/try.sh [uninstaller|repair|-h|--help]"; }
 
-[ $# -le 1 ] || { usage >&2; exit 2; }
-case "${1:-uninstaller}" in
+print_help() {
+  usage
+  echo "  uninstaller   the uninstaller, with the maintenance menu (the default)"
+  echo "  repair        the permission repair bundle"
+  echo "  -h, --help    this text"
+}
+
+# Ends the script for an argument it does not take, naming it.
+refuse() {
+  echo "scripts/try.sh: no such choice: '$1'" >&2
+  usage >&2
+  exit 2
+}
+
+asked_for_help=
+case "${1-uninstaller}" in
   uninstaller) bundle="Tesvar Uninstaller.app" ;;
   repair) bundle="Tesvar Permission Repair.app" ;;
-  -h | --help) usage; exit 0 ;;
-  *) usage >&2; exit 2 ;;
+  -h | --help) asked_for_help=1 ;;
+  *) refuse "$1" ;;
 esac
+[ $# -le 1 ] || refuse "$2"
+[ -z "$asked_for_help" ] || { print_help; exit 0; }
 
 # The dialogs are drawn on the terminal and answered from its keyboard.
 if ! { : </dev/tty; } 2>/dev/null; then
@@ -36,8 +57,10 @@ build=${TESVAR_TRY_BUILD:-}
 if [ -z "$build" ]; then
   build=build
   scripts/install-deps.sh
+  # Measured from a clean build/ with taskset -c 0,1: 28 to 30 s.
   echo "Building the two bundles and the stand-in Tesvar in build/" \
-       "(the first time takes a minute or two)..."
+       "(the first time about 30 s on 2 cores, less on more; then a" \
+       "moment)..."
   if ! configured=$(cmake --preset default 2>&1); then
     echo "$configured" >&2
     exit 1
@@ -114,6 +137,9 @@ unset TESVAR_SIM_ROOT TESVAR_SIM_ANSWERS TESVAR_SIM_EVENTS
 
 TESVAR_SIM_ROOT="$root" "$root/Applications/Tesvar.app/Contents/MacOS/Tesvar" &
 app_pid=$!
+# Not a job of this script's: when the cleanup stops it, bash says nothing
+# ("Killed ...") of it.
+disown "$app_pid"
 # It checks in once it answers a quit request as an app does; the tool must
 # not find it before that.
 for _ in $(seq 500); do
@@ -136,9 +162,162 @@ set +e
 
 # "a  b  c", or "nothing" for an empty folder.
 listing() {
-  local names
-  names=$(find "$1" -mindepth 1 -maxdepth 1 -printf '%f  ' 2>/dev/null)
-  echo "${names:-nothing}"
+  local names joined
+  mapfile -d '' names < <(find "$1" -mindepth 1 -maxdepth 1 -printf '%f\0' \
+                            2>/dev/null)
+  [ ${#names[@]} -gt 0 ] || { echo nothing; return; }
+  printf -v joined '%s  ' "${names[@]}"
+  echo "${joined%  }"
+}
+
+# The event log $1 (one JSON object a line, as src/platform/sim/README.md
+# describes it) in plain words, one line an event, dialogs left out:
+# "open-url x-apple.systempreferences:...", "trash /Applications/Tesvar.app
+# to /Users/you/.Trash/Tesvar.app (moved)". An event it does not know is
+# given with every member's name and value; a line cut short as it is.
+# Bytes, not characters: a \u escape is written out as UTF-8.
+plain_events() {
+  LC_ALL=C awk '
+    function skip_blanks() { while (substr(s, p, 1) ~ /[ \t\r]/) p++ }
+    function hex(digits,   i, v) {
+      v = 0
+      for (i = 1; i <= 4; i++)
+        v = v * 16 + index("0123456789abcdef", tolower(substr(digits, i, 1))) - 1
+      return v
+    }
+    function utf8(c) {
+      if (c < 128) return sprintf("%c", c)
+      if (c < 2048) return sprintf("%c%c", 192 + int(c / 64), 128 + c % 64)
+      if (c < 65536)
+        return sprintf("%c%c%c", 224 + int(c / 4096), 128 + int(c / 64) % 64,
+                       128 + c % 64)
+      return sprintf("%c%c%c%c", 240 + int(c / 262144), 128 + int(c / 4096) % 64,
+                     128 + int(c / 64) % 64, 128 + c % 64)
+    }
+    # A string, from its opening quote. Control characters stay escaped, so
+    # that a value never breaks the line.
+    function text(   out, c, code, low) {
+      out = ""
+      for (p++; p <= n; p++) {
+        c = substr(s, p, 1)
+        if (c == "\"") { p++; return out }
+        if (c != "\\") { out = out c; continue }
+        c = substr(s, ++p, 1)
+        if (c == "u") {
+          code = hex(substr(s, p + 1, 4)); p += 4
+          if (code >= 55296 && code < 56320 && substr(s, p + 1, 2) == "\\u") {
+            low = hex(substr(s, p + 3, 4))
+            if (low >= 56320 && low < 57344) {
+              code = 65536 + (code - 55296) * 1024 + (low - 56320); p += 6
+            }
+          }
+          out = out (code < 32 ? sprintf("\\u%04x", code) : utf8(code))
+        } else if (c == "\"" || c == "\\" || c == "/") {
+          out = out c
+        } else {
+          out = out "\\" c
+        }
+      }
+      return out
+    }
+    # Any value: a string as its text, an array as its items with spaces
+    # between them, an object as written, anything else (a number, true,
+    # false, null) as written.
+    function value(   c, out, start) {
+      skip_blanks(); c = substr(s, p, 1)
+      if (c == "\"") return text()
+      if (c == "[") {
+        out = ""; p++; skip_blanks()
+        if (substr(s, p, 1) == "]") { p++; return out }
+        while (p <= n) {
+          out = out (out == "" ? "" : " ") value()
+          skip_blanks(); c = substr(s, p++, 1)
+          if (c != ",") break
+        }
+        return out
+      }
+      start = p
+      if (c == "{") {
+        depth++; members(); depth--
+        return substr(s, start, p - start)
+      }
+      while (p <= n && substr(s, p, 1) !~ /[ \t\r,}\]]/) p++
+      return substr(s, start, p - start)
+    }
+    # The members of an object, from its opening brace, into m[name] and
+    # names[1..count]; false when the line does not hold a whole object.
+    function members(   c, name) {
+      skip_blanks(); if (substr(s, p++, 1) != "{") return 0
+      skip_blanks(); if (substr(s, p, 1) == "}") { p++; return 1 }
+      while (p <= n) {
+        skip_blanks(); if (substr(s, p, 1) != "\"") return 0
+        name = text(); skip_blanks(); if (substr(s, p++, 1) != ":") return 0
+        if (depth == 0) { m[name] = value(); names[++count] = name } else value()
+        skip_blanks(); c = substr(s, p++, 1)
+        if (c == "}") return 1
+        if (c != ",") return 0
+      }
+      return 0
+    }
+    function started(member) {
+      return m[member] == "true" ? " (started)" : " (not started)"
+    }
+    {
+      s = $0; n = length(s); p = 1; count = 0; split("", m); split("", names)
+      if (!members()) {
+        if (m["event"] != "alert") print "(a line cut short) " s
+        next
+      }
+      kind = m["event"]
+      if (kind == "alert") next
+      if (kind == "launch") {
+        line = kind " " m["path"] (m["args"] == "" ? "" : " " m["args"]) started("started")
+      } else if (kind == "open-app") {
+        line = kind " " m["path"] started("started")
+      } else if (kind == "app-terminate") {
+        line = kind " " m["path"] " (process " m["pid"] ")"
+      } else if (kind == "trash") {
+        line = kind " " m["path"] (m["to"] == "null" ? "" : " to " m["to"]) \
+               (m["moved"] == "true" ? " (moved)" : " (not moved)")
+      } else if (kind == "activate" || kind == "task-terminate" ||
+                 kind == "open-url" || kind == "reveal") {
+        line = kind
+        for (i = 1; i <= count; i++)
+          if (names[i] != "event" && m[names[i]] != "") line = line " " m[names[i]]
+      } else {
+        # One the summary does not know: every member, with its name.
+        line = kind
+        for (i = 1; i <= count; i++)
+          if (names[i] != "event")
+            line = line " " names[i] (m[names[i]] == "" ? "" : " " m[names[i]])
+      }
+      print line
+    }
+  ' "$1"
+}
+
+# The terminal's width; 80 when it does not say.
+columns() {
+  local size
+  size=$(stty size </dev/tty 2>/dev/null) || size=
+  size=${size##* }
+  if [[ $size =~ ^[0-9]+$ ]] && [ "$size" -gt 0 ]; then
+    echo "$size"
+  else
+    echo 80
+  fi
+}
+
+# Each line of standard input indented by two spaces, wrapped at spaces
+# to the terminal's width, its further lines by four; no trailing spaces.
+wrapped() {
+  local width line
+  width=$(($(columns) - 4))
+  [ "$width" -ge 20 ] || width=20
+  while IFS= read -r line; do
+    fold -s -w "$width" <<<"$line" |
+      sed -e 's/ *$//' -e '1s/^/  /' -e '1!s/^/    /'
+  done
 }
 
 echo
@@ -184,6 +363,6 @@ fi
 echo "What tccutil was asked:"
 sed 's/^/  /' "$root/tccutil.log" 2>/dev/null || echo "  nothing"
 echo "What the tool asked of the desktop:"
-desktop=$(grep -v '"event":"alert"' "$events" 2>/dev/null | sed 's/^/  /')
+desktop=$(plain_events "$events" 2>/dev/null | wrapped)
 echo "${desktop:-  nothing}"
 exit 0

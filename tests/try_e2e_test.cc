@@ -96,6 +96,7 @@ TEST_F(TryOut, CancelReturnOrCtrlCEndsWithZeroAndLeavesNothing) {
     EXPECT_TRUE(Has(screen, "What tccutil was asked:\n  nothing")) << screen;
     EXPECT_TRUE(Has(screen, "Every process of the simulated Mac was stopped"))
         << screen;
+    EXPECT_FALSE(Has(screen, "Killed")) << screen;
     EXPECT_FALSE(Has(screen, "events.log")) << screen;  // Removed at the end.
     ExpectNothingLeft(pty.leader());
   }
@@ -145,7 +146,9 @@ TEST_F(TryOut, RefusesAMisspeltArgumentAndSaysItNeedsATerminal) {
     Pty pty;
     Start(pty, args);
     EXPECT_EQ(pty.Finish(), 2) << pty.Screen();
-    EXPECT_EQ(pty.Screen(), "usage: scripts/try.sh [uninstaller|repair]\n");
+    EXPECT_EQ(pty.Screen(), "scripts/try.sh: no such choice: '" + args.back() +
+                                "'\nusage: scripts/try.sh "
+                                "[uninstaller|repair|-h|--help]\n");
   }
   // In a session with no terminal at all, as from a job or CI.
   const std::string script = std::string(TESVAR_SOURCE_DIR) + "/scripts/try.sh";

@@ -1,0 +1,374 @@
+// The project's commands, driven as their users drive them: the test
+// command's leftover check called on its own (the script sourced) and its
+// refusal of an argument it does not take; what the try-out command says
+// on a pseudo-terminal after the tool has run.
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "pty.h"
+#include "sim_mac.h"
+
+extern char** environ;
+
+namespace testing_sim {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::vector<char*> Pointers(std::vector<std::string>& strings) {
+  std::vector<char*> pointers;
+  for (std::string& s : strings) pointers.push_back(s.data());
+  pointers.push_back(nullptr);
+  return pointers;
+}
+
+// A process started with exactly |env| as its environment, its output on
+// the null device; killed and reaped when this goes.
+class Child {
+ public:
+  Child(std::vector<std::string> argv, std::vector<std::string> env) {
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    // posix_spawn returns once the program is in place, environment and
+    // executable as /proc shows them.
+    if (posix_spawn(&pid_, argv[0].c_str(), &actions, nullptr,
+                    Pointers(argv).data(), Pointers(env).data()) != 0)
+      pid_ = -1;
+    posix_spawn_file_actions_destroy(&actions);
+  }
+  ~Child() {
+    if (pid_ <= 0) return;
+    kill(pid_, SIGKILL);
+    waitpid(pid_, nullptr, 0);
+  }
+  Child(const Child&) = delete;
+  Child& operator=(const Child&) = delete;
+
+  pid_t pid() const { return pid_; }
+
+ private:
+  pid_t pid_ = -1;
+};
+
+// A folder that is removed with everything in it when this goes.
+class Folder {
+ public:
+  explicit Folder(std::string path) : path_(std::move(path)) {}
+  ~Folder() {
+    std::error_code ignored;
+    fs::remove_all(path_, ignored);
+  }
+  Folder(const Folder&) = delete;
+  Folder& operator=(const Folder&) = delete;
+
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
+struct Finished {
+  int status = -1;
+  std::string said;  // Standard output and standard error, as written.
+};
+
+// bash -c |script| with |args| as $1, $2, ..., in this process's
+// environment and with no terminal.
+Finished RunBash(const std::string& script,
+                 const std::vector<std::string>& args) {
+  std::vector<std::string> argv = {"/bin/bash", "-c", script, "bash"};
+  argv.insert(argv.end(), args.begin(), args.end());
+  Finished finished;
+  int out[2];
+  if (pipe2(out, O_CLOEXEC) != 0) return finished;
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+  posix_spawn_file_actions_adddup2(&actions, out[1], 2);
+  pid_t pid;
+  const int spawned = posix_spawn(&pid, argv[0].c_str(), &actions, nullptr,
+                                  Pointers(argv).data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  close(out[1]);
+  if (spawned == 0) {
+    char buffer[4096];
+    for (ssize_t n; (n = read(out[0], buffer, sizeof buffer)) != 0;) {
+      if (n > 0) finished.said.append(buffer, static_cast<std::size_t>(n));
+      if (n < 0 && errno != EINTR) break;
+    }
+    int status;
+    if (waitpid(pid, &status, 0) == pid && WIFEXITED(status))
+      finished.status = WEXITSTATUS(status);
+  }
+  close(out[0]);
+  return finished;
+}
+
+const std::string kTestCommand =
+    std::string(TESVAR_SOURCE_DIR) + "/scripts/test.sh";
+
+// The leftover check run on a temporary folder named PREFIX-XXXXXX: it finds
+// the processes with TMPDIR there or under it, and those whose program lies
+// in it; and only those, not one whose TMPDIR or program merely starts with
+// the folder's name.
+void ExpectLeftoversFoundIn(const std::string& prefix) {
+  const Folder run(MakeTempDir(prefix));
+  const Folder beside(run.path() + "x");
+  fs::create_directory(beside.path());
+  fs::copy_file("/bin/sleep", run.path() + "/sleep");
+  fs::copy_file("/bin/sleep", beside.path() + "/sleep");
+
+  const std::string tmpdir = "TMPDIR=" + run.path();
+  const Child with_tmpdir({"/bin/sleep", "300"}, {tmpdir});
+  const Child with_tmpdir_under({"/bin/sleep", "300"}, {tmpdir + "/under/it"});
+  const Child program_in_it({run.path() + "/sleep", "300"}, {"TMPDIR=/tmp"});
+  const Child tmpdir_beside({"/bin/sleep", "300"}, {tmpdir + "x"});
+  const Child program_beside({beside.path() + "/sleep", "300"}, {});
+  for (const Child* child : {&with_tmpdir, &with_tmpdir_under, &program_in_it,
+                             &tmpdir_beside, &program_beside})
+    ASSERT_GT(child->pid(), 0);
+
+  // As the test command calls it: with TMPDIR exported as the run's own
+  // folder, so that whatever the check starts without a TMPDIR of its own
+  // is found too. Five times over, since such a helper is seen only when it
+  // is up as the check looks.
+  const Finished found = RunBash(
+      R"(source "$1" && run_tmp=$2 && export TMPDIR=$2 &&
+         for _ in 1 2 3 4 5; do leftover_processes; echo -; done)",
+      {kTestCommand, run.path()});
+  EXPECT_EQ(found.status, 0) << found.said;
+  std::vector<pid_t> pids = {with_tmpdir.pid(), with_tmpdir_under.pid(),
+                             program_in_it.pid()};
+  std::sort(pids.begin(), pids.end());
+  std::string once;
+  for (pid_t pid : pids) once += std::to_string(pid) + "\n";
+  once += "-\n";
+  EXPECT_EQ(found.said, once + once + once + once + once);
+}
+
+// Names that a regular expression or a glob would not take as they are.
+TEST(TestCommand, LeftoverCheckFindsTheRunsProcessesWhateverTheFolderIsCalled) {
+  for (const char* prefix : {"tesvar-c++ [x]", "tesvar-a\nnew\nline *"}) {
+    SCOPED_TRACE(prefix);
+    ExpectLeftoversFoundIn(prefix);
+  }
+}
+
+TEST(TestCommand, RefusesAnArgumentItDoesNotTakeByName) {
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"quikc"}, {"quick", "c++ [x]"}}) {
+    const Finished run = RunBash(R"(exec "$@")", [&] {
+      std::vector<std::string> all = {kTestCommand};
+      all.insert(all.end(), args.begin(), args.end());
+      return all;
+    }());
+    EXPECT_EQ(run.status, 2) << run.said;
+    EXPECT_EQ(run.said, "scripts/test.sh: no such choice: '" + args.back() +
+                            "'\nusage: scripts/test.sh [quick]\n");
+  }
+}
+
+bool Has(const std::string& text, const std::string& part) {
+  return text.find(part) != std::string::npos;
+}
+
+// scripts/try.sh on a pseudo-terminal, in a temporary folder of its own and
+// on the bundles of this build.
+class TryOutSummary : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    AdoptOrphans();
+    tmp_ = MakeTempDir("tesvar-try");
+  }
+  void TearDown() override {
+    StopDescendants();
+    std::error_code ignored;
+    fs::remove_all(tmp_, ignored);
+  }
+
+  void Start(Pty& pty, const std::vector<std::string>& args = {}) const {
+    std::vector<std::string> argv = {
+        "/bin/bash", std::string(TESVAR_SOURCE_DIR) + "/scripts/try.sh"};
+    argv.insert(argv.end(), args.begin(), args.end());
+    pty.Start(argv, {"TMPDIR=" + tmp_,
+                     std::string("TESVAR_TRY_BUILD=") + TESVAR_BUILD_DIR});
+  }
+
+  // Answers each dialog with the next of |keys| once its prompt is up
+  // (on a narrow terminal the prompt's end is wrapped onto a line of its
+  // own).
+  static void Answer(Pty& pty, const std::vector<std::string>& keys) {
+    for (const std::string& key : keys) {
+      ASSERT_TRUE(pty.WaitFor("(Return alone")) << pty.Screen();
+      ASSERT_TRUE(pty.WaitFor(": ")) << pty.Screen();
+      pty.Type(key);
+    }
+  }
+
+  std::string tmp_;
+};
+
+// Tesvar, never asked to quit, is still running when the try-out cleans up:
+// stopping it says nothing beyond the closing line (bash once told of it as
+// of a job of its own: "line 77: 13282 Killed ...").
+TEST_F(TryOutSummary, StoppingTheStandInAtTheEndSaysNothing) {
+  for (const char* key : {"1\n", "\x03", "\x04"}) {
+    SCOPED_TRACE(testing::PrintToString(std::string(key)));
+    Pty pty;
+    Start(pty);
+    Answer(pty, {key});
+    EXPECT_EQ(pty.Finish(), 0) << pty.Screen();
+    const std::string screen = pty.Screen();
+    ASSERT_TRUE(Has(screen, "was not asked to quit and is still running."))
+        << screen;
+    EXPECT_FALSE(Has(screen, "Killed")) << screen;
+    EXPECT_FALSE(Has(screen, "try.sh: line ")) << screen;
+    EXPECT_TRUE(screen.ends_with(
+        "\nEvery process of the simulated Mac was stopped and its folder "
+        "removed.\n"))
+        << screen;
+  }
+}
+
+// The lines between "What the tool asked of the desktop:" and the cleanup's
+// line; "(none)" when the screen has no such lines.
+std::string DesktopLines(const std::string& screen) {
+  const std::string head = "\nWhat the tool asked of the desktop:\n";
+  const std::size_t begin = screen.find(head);
+  const std::size_t end = screen.find("Every process of the simulated Mac");
+  if (begin == std::string::npos || end == std::string::npos || end < begin)
+    return "(none)";
+  return screen.substr(begin + head.size(), end - begin - head.size());
+}
+
+// The process number in "Tesvar (process N, started by this script)".
+std::string StandInPid(const std::string& screen) {
+  const std::string head = "Tesvar (process ";
+  const std::size_t begin = screen.find(head);
+  if (begin == std::string::npos) return "(none)";
+  const std::size_t end = screen.find(',', begin);
+  return screen.substr(begin + head.size(), end - begin - head.size());
+}
+
+TEST_F(TryOutSummary, DesktopRequestsAreSaidInPlainWordsOneLineEach) {
+  Pty pty(100);
+  Start(pty, {"repair"});
+  Answer(pty, {"2\n", "1\n", "2\n", "3\n"});
+  EXPECT_EQ(pty.Finish(), 0) << pty.Screen();
+  const std::string screen = pty.Screen();
+  EXPECT_EQ(DesktopLines(screen),
+            "  activate\n"
+            "  app-terminate /Applications/Tesvar.app (process " +
+                StandInPid(screen) +
+                ")\n"
+                "  launch /usr/bin/tccutil reset Accessibility "
+                "com.dorvane.tesvar (started)\n"
+                "  launch /usr/bin/tccutil reset ListenEvent "
+                "com.dorvane.tesvar (started)\n"
+                "  open-app /Applications/Tesvar.app (started)\n"
+                "  open-url x-apple.systempreferences:com.apple.preference."
+                "security?Privacy_Accessibility\n"
+                "  open-url x-apple.systempreferences:com.apple.preference."
+                "security?Privacy_ListenEvent\n")
+      << screen;
+  EXPECT_TRUE(Has(screen, "\nApplications: Tesvar.app\n")) << screen;
+}
+
+TEST_F(TryOutSummary, TheMoveToTheBinIsSaidWithWhereItWent) {
+  Pty pty;
+  Start(pty, {"uninstaller"});
+  Answer(pty, {"3\n", "2\n", "\n"});
+  EXPECT_EQ(pty.Finish(), 0) << pty.Screen();
+  const std::string screen = pty.Screen();
+  const std::string desktop = DesktopLines(screen);
+  EXPECT_TRUE(Has(desktop, "\n  trash /Applications/Tesvar.app to /"))
+      << screen;
+  EXPECT_TRUE(Has(desktop, "/.Trash/Tesvar.app (moved)\n")) << screen;
+  EXPECT_TRUE(Has(screen, "/.Trash): Tesvar.app\n")) << screen;
+}
+
+// On a terminal 40 columns wide: every one of those lines fits, is broken
+// at a space where it can be, and ends without a space.
+TEST_F(TryOutSummary, DesktopRequestsAreWrappedAtSpacesToTheTerminal) {
+  Pty pty(40);
+  Start(pty, {"repair"});
+  Answer(pty, {"2\n", "1\n", "2\n", "3\n"});
+  EXPECT_EQ(pty.Finish(), 0) << pty.Screen();
+  const std::string screen = pty.Screen();
+  const std::string desktop = DesktopLines(screen);
+  EXPECT_TRUE(Has(desktop,
+                  "\n  launch /usr/bin/tccutil reset\n"
+                  "    Accessibility com.dorvane.tesvar\n"
+                  "    (started)\n"))
+      << screen;
+  EXPECT_TRUE(Has(desktop,
+                  "\n  open-app /Applications/Tesvar.app\n"
+                  "    (started)\n"))
+      << screen;
+  std::istringstream lines(desktop);
+  int events = 0;
+  for (std::string line; std::getline(lines, line);) {
+    EXPECT_LE(line.size(), 40u) << line;
+    EXPECT_FALSE(line.ends_with(" ")) << "[" << line << "]";
+    EXPECT_TRUE(line.starts_with("  ")) << line;
+    if (line.size() > 2 && line[2] != ' ') ++events;
+  }
+  EXPECT_EQ(events, 7) << screen;
+}
+
+using TryOutArguments = TryOutSummary;
+
+// An argument it does not take is named, whatever it holds, and nothing is
+// built or started.
+TEST_F(TryOutArguments, RefusesAnyOtherArgumentByName) {
+  for (const std::vector<std::string>& args : {std::vector<std::string>{""},
+                                               {"c++ [x] *"},
+                                               {"-h", "now"},
+                                               {"--help", "repair"},
+                                               {"uninstaller", "-h"}}) {
+    SCOPED_TRACE(testing::PrintToString(args));
+    Pty pty;
+    Start(pty, args);
+    EXPECT_EQ(pty.Finish(), 2) << pty.Screen();
+    EXPECT_EQ(pty.Screen(),
+              "scripts/try.sh: no such choice: '" + args.back() +
+                  "'\nusage: scripts/try.sh [uninstaller|repair|-h|--help]\n");
+  }
+}
+
+TEST_F(TryOutArguments, HelpSaysEveryChoiceAndRunsNothing) {
+  for (const char* flag : {"-h", "--help"}) {
+    SCOPED_TRACE(flag);
+    Pty pty;
+    Start(pty, {flag});
+    EXPECT_EQ(pty.Finish(), 0) << pty.Screen();
+    const std::string screen = pty.Screen();
+    EXPECT_TRUE(screen.starts_with(
+        "usage: scripts/try.sh [uninstaller|repair|-h|--help]\n"))
+        << screen;
+    for (const char* choice :
+         {"\n  uninstaller ", "\n  repair ", "\n  -h, --help "})
+      EXPECT_TRUE(Has(screen, choice)) << screen;
+    EXPECT_FALSE(Has(screen, "simulated Mac is at")) << screen;
+    EXPECT_EQ(fs::directory_iterator(tmp_), fs::directory_iterator());
+  }
+}
+
+}  // namespace
+}  // namespace testing_sim
