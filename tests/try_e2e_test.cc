@@ -5,6 +5,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -41,11 +42,13 @@ class TryOut : public ::testing::Test {
 
   // scripts/try.sh with |args| on |pty|, in a temporary folder of its own,
   // on the bundles of this build.
-  void Start(Pty& pty, const std::vector<std::string>& args = {}) const {
+  // |tmpdir|, when given, in place of the temporary folder of its own.
+  void Start(Pty& pty, const std::vector<std::string>& args = {},
+             const std::string& tmpdir = "") const {
     std::vector<std::string> argv = {
         "/bin/bash", std::string(TESVAR_SOURCE_DIR) + "/scripts/try.sh"};
     argv.insert(argv.end(), args.begin(), args.end());
-    pty.Start(argv, {"TMPDIR=" + tmp_,
+    pty.Start(argv, {"TMPDIR=" + (tmpdir.empty() ? tmp_ : tmpdir),
                      std::string("TESVAR_TRY_BUILD=") + TESVAR_BUILD_DIR});
   }
 
@@ -138,6 +141,29 @@ TEST_F(TryOut, TesvarOpenedAgainByTheToolIsToldOfAndStopped) {
       Has(screen, "The tool opened Tesvar again (once): still running as"))
       << screen;
   ExpectNothingLeft(pty.leader());
+}
+
+TEST_F(TryOut, StopsOnlyWhatItStartedWhateverItsFolderIsCalled) {
+  // A temporary folder whose name holds a line break, and a process of
+  // someone else's whose environment names the part before it.
+  const std::string tmpdir = tmp_ + "/a\nb";
+  fs::create_directories(tmpdir);
+  std::string sleep = "/bin/sleep", seconds = "60";
+  char* argv[] = {sleep.data(), seconds.data(), nullptr};
+  std::string setting = "TESVAR_SIM_ROOT=" + tmp_ + "/a";
+  char* envp[] = {setting.data(), nullptr};
+  pid_t stranger = -1;
+  ASSERT_EQ(posix_spawn(&stranger, argv[0], nullptr, nullptr, argv, envp), 0);
+  Pty pty;
+  Start(pty, {}, tmpdir);
+  Answer(pty, {"1\n"});
+  EXPECT_EQ(pty.Finish(), 0) << pty.Screen();
+  EXPECT_TRUE(
+      Has(pty.Screen(), "Every process of the simulated Mac was stopped"))
+      << pty.Screen();
+  EXPECT_TRUE(SimMac::IsAlive(stranger));
+  kill(stranger, SIGKILL);
+  waitpid(stranger, nullptr, 0);
 }
 
 TEST_F(TryOut, RefusesAMisspeltArgumentAndSaysItNeedsATerminal) {
