@@ -11,6 +11,9 @@
 # test can call one.
 set -euo pipefail
 
+# Where the project's scripts are, however this one was reached.
+scripts_dir=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+
 usage() { echo "usage: scripts/test.sh [quick]"; }
 
 # Ends the script for an argument it does not take, naming it.
@@ -127,7 +130,7 @@ leftover_processes() {
   [ -n "${run_tmp:-}" ] || { echo "leftover_processes: no run_tmp" >&2; return 1; }
   (
     export TMPDIR=/tmp
-    local environ entry exe target
+    local environ entry exe target folder
     {
       for environ in /proc/[0-9]*/environ; do
         while IFS= read -r -d '' entry; do
@@ -147,6 +150,14 @@ leftover_processes() {
             exe=${exe#/proc/}
             echo "${exe%/exe}"
           fi
+        done
+      # What still runs on a simulated Mac that the run left behind, by its
+      # check-ins, whatever its environment says.
+      find "$run_tmp" -path '*/private/var/run/running-applications' \
+        -type d -print0 2>/dev/null |
+        while IFS= read -r -d '' folder; do
+          "$scripts_dir/sim-mac-running.sh" \
+            "${folder%/private/var/run/running-applications}"
         done
     } | sort -un
   ) || true

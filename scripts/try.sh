@@ -73,16 +73,8 @@ fi
 
 # The processes of the simulated Mac in $1, by process id: those that
 # checked in with it (the stand-in Tesvar this script starts, and every
-# Tesvar the tool opens), as src/platform/sim/README.md describes. An entry
-# is live while its process holds it locked; once the process has ended, a
-# shared lock is had at once.
-processes_of() {
-  local entry
-  for entry in "$1/private/var/run/running-applications/"[0-9]*; do
-    [ -f "$entry" ] || continue
-    flock -s -n "$entry" true 2>/dev/null || echo "${entry##*/}"
-  done
-}
+# Tesvar the tool opens).
+processes_of() { scripts/sim-mac-running.sh "$1"; }
 
 # Whether process $2 of the simulated Mac in $1 still runs.
 is_running() {

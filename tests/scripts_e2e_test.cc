@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <filesystem>
+#include <fstream>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -124,9 +125,9 @@ const std::string kTestCommand =
     std::string(TESVAR_SOURCE_DIR) + "/scripts/test.sh";
 
 // The leftover check run on a temporary folder named PREFIX-XXXXXX: it finds
-// the processes with TMPDIR there or under it, and those whose program lies
-// in it; and only those, not one whose TMPDIR or program merely starts with
-// the folder's name.
+// the processes with TMPDIR there or under it, those whose program lies in
+// it, and those checked in with a simulated Mac in it; and only those, not one
+// whose TMPDIR or program merely starts with the folder's name.
 void ExpectLeftoversFoundIn(const std::string& prefix) {
   const Folder run(MakeTempDir(prefix));
   const Folder beside(run.path() + "x");
@@ -140,9 +141,26 @@ void ExpectLeftoversFoundIn(const std::string& prefix) {
   const Child program_in_it({run.path() + "/sleep", "300"}, {"TMPDIR=/tmp"});
   const Child tmpdir_beside({"/bin/sleep", "300"}, {tmpdir + "x"});
   const Child program_beside({beside.path() + "/sleep", "300"}, {});
+  // An app checked in with a simulated Mac left in the run's folder, with
+  // neither its TMPDIR nor its program there.
+  const std::string mac = run.path() + "/mac";
+  const std::string bundle = beside.path() + "/Tesvar.app";
+  fs::create_directories(mac + "/private/var");
+  fs::create_directories(bundle + "/Contents/MacOS");
+  fs::copy_file(StandInProgram(), bundle + "/Contents/MacOS/Tesvar");
+  {
+    std::ofstream(bundle + "/Contents/Info.plist")
+        << InfoPlist("com.dorvane.tesvar");
+  }
+  const Child checked_in({bundle + "/Contents/MacOS/Tesvar"},
+                         {"TESVAR_SIM_ROOT=" + mac});
   for (const Child* child : {&with_tmpdir, &with_tmpdir_under, &program_in_it,
-                             &tmpdir_beside, &program_beside})
+                             &tmpdir_beside, &program_beside, &checked_in})
     ASSERT_GT(child->pid(), 0);
+  const std::string entry = mac + "/private/var/run/running-applications/" +
+                            std::to_string(checked_in.pid());
+  for (int i = 0; i < 1000 && !fs::exists(entry); ++i) usleep(1000);
+  ASSERT_TRUE(fs::exists(entry));
 
   // As the test command calls it: with TMPDIR exported as the run's own
   // folder, so that whatever the check starts without a TMPDIR of its own
@@ -154,7 +172,7 @@ void ExpectLeftoversFoundIn(const std::string& prefix) {
       {kTestCommand, run.path()});
   EXPECT_EQ(found.status, 0) << found.said;
   std::vector<pid_t> pids = {with_tmpdir.pid(), with_tmpdir_under.pid(),
-                             program_in_it.pid()};
+                             program_in_it.pid(), checked_in.pid()};
   std::sort(pids.begin(), pids.end());
   std::string once;
   for (pid_t pid : pids) once += std::to_string(pid) + "\n";
