@@ -23,8 +23,7 @@ inline constexpr char kOpenAccessibility[] =
 inline constexpr char kOpenInputMonitoring[] =
     R"({"press": "Open Input Monitoring"})";
 // The uninstall's failure dialog.
-inline constexpr char kShowApplications[] =
-    R"({"press": "Show Applications"})";
+inline constexpr char kShowApplications[] = R"({"press": "Show Applications"})";
 
 // The uninstall's confirmation, its checkbox clicked |toggles| times first.
 inline std::string ConfirmUninstall(int toggles) {

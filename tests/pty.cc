@@ -233,4 +233,16 @@ std::string Pty::Screen() {
   return text;
 }
 
+std::string TerminalModes(int tty) {
+  termios modes{};
+  EXPECT_EQ(tcgetattr(tty, &modes), 0);
+  std::string text = testing::PrintToString(std::vector<unsigned>{
+      modes.c_iflag, modes.c_oflag, modes.c_cflag, modes.c_lflag});
+  for (cc_t c : modes.c_cc) {
+    text += ' ';
+    text += std::to_string(c);
+  }
+  return text;
+}
+
 }  // namespace testing_sim

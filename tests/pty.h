@@ -60,6 +60,10 @@ class Pty {
   std::size_t seen_ = 0;
 };
 
+// The settings of the terminal |tty|, as tcgetattr gives them, as text, so
+// that a test can compare them before and after.
+std::string TerminalModes(int tty);
+
 }  // namespace testing_sim
 
 #endif  // TESVAR_TESTS_PTY_H_

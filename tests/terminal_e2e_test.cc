@@ -52,19 +52,6 @@ std::vector<long> Results(const ToolRun& run) {
   return results;
 }
 
-// The terminal's settings, as tcgetattr gives them.
-std::string ModesOf(int tty) {
-  termios modes{};
-  EXPECT_EQ(tcgetattr(tty, &modes), 0);
-  std::string text = testing::PrintToString(std::vector<unsigned>{
-      modes.c_iflag, modes.c_oflag, modes.c_cflag, modes.c_lflag});
-  for (cc_t c : modes.c_cc) {
-    text += ' ';
-    text += std::to_string(c);
-  }
-  return text;
-}
-
 TEST(TerminalDialogs, AnswersTypedAheadAtTheMenuDoNotConfirmTheRepair) {
   ToolOnTerminal tool;
   tool.Start(UninstallerBundle());
@@ -100,7 +87,7 @@ TEST(TerminalDialogs, EscapeCancelsAndTheTerminalIsLeftAsItWas) {
   };
   for (const Case& c : cases) {
     ToolOnTerminal tool;
-    const std::string modes = ModesOf(tool.pty.terminal());
+    const std::string modes = TerminalModes(tool.pty.terminal());
     tool.Start(RepairBundle());
     ASSERT_TRUE(tool.pty.WaitFor("\033[1mRepair Tesvar keyboard access?"))
         << tool.pty.Screen();
@@ -115,7 +102,7 @@ TEST(TerminalDialogs, EscapeCancelsAndTheTerminalIsLeftAsItWas) {
       EXPECT_EQ(kill(running[0], c.signal), 0);
     }
     EXPECT_EQ(tool.pty.Finish(), c.status) << tool.pty.Screen();
-    EXPECT_EQ(ModesOf(tool.pty.terminal()), modes) << c.status;
+    EXPECT_EQ(TerminalModes(tool.pty.terminal()), modes) << c.status;
     EXPECT_EQ(Results(tool.Done()),
               c.status == 0 ? std::vector<long>{1000} : std::vector<long>{});
     EXPECT_EQ(tool.mac.ResetToolCalls(), std::vector<std::string>{});

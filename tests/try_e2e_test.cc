@@ -85,6 +85,7 @@ TEST_F(TryOut, CancelReturnOrCtrlCEndsWithZeroAndLeavesNothing) {
       {{"1\n"}, "was not asked to quit and is still running."},
       {{"\n"}, "was not asked to quit and is still running."},  // Cancel.
       {{"\x03"}, "(Ctrl-C: the tool was stopped.)"},
+      {{"\x04"}, "was not asked to quit and is still running."},  // Ctrl-D.
       {{"3\n", "1\n"}, "was not asked to quit and is still running."},
       {{"3\n", "\x03"}, "(Ctrl-C: the tool was stopped.)"},
   };
@@ -167,8 +168,16 @@ TEST_F(TryOut, StopsOnlyWhatItStartedWhateverItsFolderIsCalled) {
 }
 
 TEST_F(TryOut, RefusesAMisspeltArgumentAndSaysItNeedsATerminal) {
+  // Whatever the argument holds, it is named, and nothing is built or
+  // started.
   for (const std::vector<std::string>& args :
-       {std::vector<std::string>{"reapir"}, {"repair", "now"}}) {
+       {std::vector<std::string>{"reapir"},
+        {"repair", "now"},
+        {""},
+        {"c++ [x] *"},
+        {"-h", "now"},
+        {"--help", "repair"},
+        {"uninstaller", "-h"}}) {
     Pty pty;
     Start(pty, args);
     EXPECT_EQ(pty.Finish(), 2) << pty.Screen();
@@ -212,6 +221,110 @@ TEST_F(TryOut, RefusesAMisspeltArgumentAndSaysItNeedsATerminal) {
   EXPECT_EQ(WEXITSTATUS(status), 2) << said;
   EXPECT_TRUE(Has(said, "scripts/try.sh needs a terminal")) << said;
   ExpectNothingLeft();
+}
+
+// The lines between "What the tool asked of the desktop:" and the cleanup's
+// line; "(none)" when the screen has no such lines.
+std::string DesktopLines(const std::string& screen) {
+  const std::string head = "\nWhat the tool asked of the desktop:\n";
+  const std::size_t begin = screen.find(head);
+  const std::size_t end = screen.find("Every process of the simulated Mac");
+  if (begin == std::string::npos || end == std::string::npos || end < begin)
+    return "(none)";
+  return screen.substr(begin + head.size(), end - begin - head.size());
+}
+
+// The process number in "Tesvar (process N, started by this script)".
+std::string StandInPid(const std::string& screen) {
+  const std::string head = "Tesvar (process ";
+  const std::size_t begin = screen.find(head);
+  if (begin == std::string::npos) return "(none)";
+  const std::size_t end = screen.find(',', begin);
+  return screen.substr(begin + head.size(), end - begin - head.size());
+}
+
+TEST_F(TryOut, DesktopRequestsAreSaidInPlainWordsOneLineEach) {
+  Pty pty(100);
+  Start(pty, {"repair"});
+  Answer(pty, {"2\n", "1\n", "2\n", "3\n"});
+  EXPECT_EQ(pty.Finish(), 0) << pty.Screen();
+  const std::string screen = pty.Screen();
+  EXPECT_EQ(DesktopLines(screen),
+            "  activate\n"
+            "  app-terminate /Applications/Tesvar.app (process " +
+                StandInPid(screen) +
+                ")\n"
+                "  launch /usr/bin/tccutil reset Accessibility "
+                "com.dorvane.tesvar (started)\n"
+                "  launch /usr/bin/tccutil reset ListenEvent "
+                "com.dorvane.tesvar (started)\n"
+                "  open-app /Applications/Tesvar.app (started)\n"
+                "  open-url x-apple.systempreferences:com.apple.preference."
+                "security?Privacy_Accessibility\n"
+                "  open-url x-apple.systempreferences:com.apple.preference."
+                "security?Privacy_ListenEvent\n")
+      << screen;
+  EXPECT_TRUE(Has(screen, "\nApplications: Tesvar.app\n")) << screen;
+}
+
+TEST_F(TryOut, TheMoveToTheBinIsSaidWithWhereItWent) {
+  Pty pty;
+  Start(pty, {"uninstaller"});
+  Answer(pty, {"3\n", "2\n", "\n"});
+  EXPECT_EQ(pty.Finish(), 0) << pty.Screen();
+  const std::string screen = pty.Screen();
+  const std::string desktop = DesktopLines(screen);
+  EXPECT_TRUE(Has(desktop, "\n  trash /Applications/Tesvar.app to /"))
+      << screen;
+  EXPECT_TRUE(Has(desktop, "/.Trash/Tesvar.app (moved)\n")) << screen;
+  EXPECT_TRUE(Has(screen, "/.Trash): Tesvar.app\n")) << screen;
+}
+
+// On a terminal 40 columns wide: every one of those lines fits, is broken
+// at a space where it can be, and ends without a space.
+TEST_F(TryOut, DesktopRequestsAreWrappedAtSpacesToTheTerminal) {
+  Pty pty(40);
+  Start(pty, {"repair"});
+  Answer(pty, {"2\n", "1\n", "2\n", "3\n"});
+  EXPECT_EQ(pty.Finish(), 0) << pty.Screen();
+  const std::string screen = pty.Screen();
+  const std::string desktop = DesktopLines(screen);
+  EXPECT_TRUE(Has(desktop,
+                  "\n  launch /usr/bin/tccutil reset\n"
+                  "    Accessibility com.dorvane.tesvar\n"
+                  "    (started)\n"))
+      << screen;
+  EXPECT_TRUE(Has(desktop,
+                  "\n  open-app /Applications/Tesvar.app\n"
+                  "    (started)\n"))
+      << screen;
+  std::istringstream lines(desktop);
+  int events = 0;
+  for (std::string line; std::getline(lines, line);) {
+    EXPECT_LE(line.size(), 40u) << line;
+    EXPECT_FALSE(line.ends_with(" ")) << "[" << line << "]";
+    EXPECT_TRUE(line.starts_with("  ")) << line;
+    if (line.size() > 2 && line[2] != ' ') ++events;
+  }
+  EXPECT_EQ(events, 7) << screen;
+}
+
+TEST_F(TryOut, HelpSaysEveryChoiceAndRunsNothing) {
+  for (const char* flag : {"-h", "--help"}) {
+    SCOPED_TRACE(flag);
+    Pty pty;
+    Start(pty, {flag});
+    EXPECT_EQ(pty.Finish(), 0) << pty.Screen();
+    const std::string screen = pty.Screen();
+    EXPECT_TRUE(screen.starts_with(
+        "usage: scripts/try.sh [uninstaller|repair|-h|--help]\n"))
+        << screen;
+    for (const char* choice :
+         {"\n  uninstaller ", "\n  repair ", "\n  -h, --help "})
+      EXPECT_TRUE(Has(screen, choice)) << screen;
+    EXPECT_FALSE(Has(screen, "simulated Mac is at")) << screen;
+    EXPECT_EQ(fs::directory_iterator(tmp_), fs::directory_iterator());
+  }
 }
 
 TEST(TerminalDialogs,

@@ -261,19 +261,6 @@ TEST(TerminalDialogKeys, KeysTypedBeforeTheDialogIsDrawnAreDiscarded) {
   EXPECT_EQ(Answer(pty, &second, "1\n"), 1000);
 }
 
-// The terminal's settings, as tcgetattr gives them.
-std::string ModesOf(int tty) {
-  termios modes{};
-  EXPECT_EQ(tcgetattr(tty, &modes), 0);
-  std::string text = testing::PrintToString(std::vector<unsigned>{
-      modes.c_iflag, modes.c_oflag, modes.c_cflag, modes.c_lflag});
-  for (cc_t c : modes.c_cc) {
-    text += ' ';
-    text += std::to_string(c);
-  }
-  return text;
-}
-
 TEST(TerminalDialogKeys, EscapePressesCancelAtOnceAndNoOtherButton) {
   const std::vector<std::string> confirm = {"Cancel",
                                             "Reset Tesvar permissions"};
@@ -299,7 +286,7 @@ TEST(TerminalDialogKeys, EscapePressesCancelAtOnceAndNoOtherButton) {
   };
   for (const Case& c : cases) {
     testing_sim::Pty pty(100);
-    const std::string modes = ModesOf(pty.terminal());
+    const std::string modes = testing_sim::TerminalModes(pty.terminal());
     TerminalDialog dialog = Guidance();
     dialog.buttons = c.buttons;
     EXPECT_EQ(Answer(pty, &dialog, c.keys, c.then), c.result) << c.what;
@@ -320,7 +307,7 @@ TEST(TerminalDialogKeys, EscapePressesCancelAtOnceAndNoOtherButton) {
               has_cancel && !c.then.empty())
         << c.what << "\n"
         << screen;
-    EXPECT_EQ(ModesOf(pty.terminal()), modes) << c.what;
+    EXPECT_EQ(testing_sim::TerminalModes(pty.terminal()), modes) << c.what;
   }
 }
 
