@@ -12,6 +12,7 @@ namespace {
 
 using testing_sim::ConfirmUninstall;
 using testing_sim::EventAt;
+using testing_sim::ExecutableOf;
 using testing_sim::Json;
 using testing_sim::kBin;
 using testing_sim::kCancel;
@@ -20,6 +21,7 @@ using testing_sim::kMenuUninstall;
 using testing_sim::kShowApplications;
 using testing_sim::SimMac;
 using testing_sim::ToolRun;
+using testing_sim::UninstallerBundle;
 
 const char kApp[] = "/Applications/Tesvar.app";
 
@@ -295,6 +297,39 @@ TEST_F(UninstallTest, GenuineAppWhoseInfoPlistIsALinkWithinItIsRemoved) {
   EXPECT_EQ(run.LastAlertTitle(), kRemoved);
   EXPECT_EQ(EventAt(run.Of("alert"), -1)["text"], kResetText);
   ExpectAppInBinAs("Tesvar.app");
+}
+
+TEST_F(UninstallTest, GenuineAppIsRemovedWhenTheHomeIsReachedThroughALink) {
+  // The move names the Bin by the home as the user's record spells it; the
+  // folder held open says where it is with every link resolved. On a Mac,
+  // root's home is /var/root, and /var a link to /private/var; a home moved
+  // elsewhere and linked back is the other kind.
+  struct Case {
+    const char* name;
+    const char* home;
+    const char* bin;
+  } cases[] = {
+      {"through /var", "/var/tester", "/private/var/tester/.Trash"},
+      {"a linked home", "/Users/linked", "/Users/tester/.Trash"},
+  };
+  for (const Case& c : cases) {
+    SimMac mac;
+    mac.InstallTesvar();
+    mac.WriteFile(std::string(kApp) + "/Contents/Resources/Converter.dat",
+                  "converter data");
+    mac.WriteResetTool("exit 0");
+    mac.MakeDirectory("/private/var/tester");
+    mac.Link(mac.Host("/Users/tester"), "/Users/linked");
+    mac.SetAnswers({kMenuUninstall, ConfirmUninstall(0), kDone});
+    const ToolRun run = mac.Run(ExecutableOf(UninstallerBundle()), {},
+                                {std::string("HOME=") + c.home});
+    EXPECT_EQ(run.LastAlertTitle(), kRemoved) << c.name;
+    EXPECT_FALSE(mac.Exists(kApp)) << c.name;
+    EXPECT_EQ(mac.ReadFile(std::string(c.bin) +
+                           "/Tesvar.app/Contents/Resources/Converter.dat"),
+              "converter data")
+        << c.name;
+  }
 }
 
 TEST_F(UninstallTest, TesvarStartedAgainAfterItQuitIsNeitherResetNorMoved) {
