@@ -77,10 +77,7 @@ fi
 processes_of() { scripts/sim-mac-running.sh "$1"; }
 
 # Whether process $2 of the simulated Mac in $1 still runs.
-is_running() {
-  local entry="$1/private/var/run/running-applications/$2"
-  [ -f "$entry" ] && ! flock -s -n "$entry" true 2>/dev/null
-}
+is_running() { processes_of "$1" | grep -q -x -F "$2"; }
 
 # Kills every process of the simulated Mac in $1 and waits until each has
 # ended. Its entry is tested again right before the signal, so that no

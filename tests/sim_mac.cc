@@ -165,7 +165,7 @@ void StopCheckedInApps(const std::string& root) {
   if (!apps) return;
   for (const sim::CheckedIn& app : *apps) {
     const int pidfd = sim::OpenPidfd(app.pid);
-    if (pidfd >= 0 && sim::StillCheckedIn(app.entry))
+    if (pidfd >= 0 && sim::StillCheckedIn(app.entry, app.pid))
       syscall(SYS_pidfd_send_signal, pidfd, SIGKILL, nullptr, 0);
     if (pidfd >= 0) close(pidfd);
     close(app.entry);

@@ -11,6 +11,10 @@
 //   become=NAME                   runs /bin/sleep in its place (exec) once the
 //                                 file NAME exists under TESVAR_SIM_ROOT,
 //                                 and so is Tesvar no longer;
+//   fork                          makes a child (fork, no exec) that goes on
+//                                 after this process ends, with all it
+//                                 inherited, and logs its process id to
+//                                 child.log; each quits on SIGTERM;
 //   respawn                       on SIGTERM, starts a new instance of itself
 //                                 from the same path (with no argument),
 //                                 waits until that one has checked in, and
@@ -170,5 +174,9 @@ int main(int argc, char* argv[]) {
   // and takes this process with it should it end without stopping it.
   const int ready = argc > 2 ? std::atoi(argv[2]) : -1;
   if (!SignalReady(ready)) return 0;
+  if (mode == "fork" && fork() == 0) {
+    Log(root, "child.log", std::to_string(getpid()));
+    Serve("quit", root, program);
+  }
   Serve(mode, root, program);
 }

@@ -2,7 +2,6 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -51,6 +50,21 @@ bool ReadEntry(int fd, CheckedIn* app) {
   return true;
 }
 
+// Takes a write lock over the whole of |fd|'s file, waiting for it. A record
+// lock, not flock(2): it belongs to this process alone (a child made by fork
+// does not inherit it), and the kernel lets it go when this process ends or
+// closes a descriptor of the file, as exec does with a close-on-exec one.
+int LockWhole(int fd) {
+  struct flock whole {};
+  whole.l_type = F_WRLCK;
+  whole.l_whence = SEEK_SET;
+  int locked;
+  do {
+    locked = fcntl(fd, F_SETLKW, &whole);
+  } while (locked != 0 && errno == EINTR);
+  return locked;
+}
+
 int64_t Now() {
   return std::chrono::duration_cast<std::chrono::nanoseconds>(
              std::chrono::system_clock::now().time_since_epoch())
@@ -89,11 +103,7 @@ bool CheckIn(const std::string& bundle) {
   if (fd < 0) return false;
   // Locked before it can be seen, and for as long as this program runs:
   // the descriptor closes when the process ends or execs another program.
-  int locked;
-  do {
-    locked = flock(fd, LOCK_EX);
-  } while (locked != 0 && errno == EINTR);
-  if (locked != 0 || Write(fd, text) != text.size() ||
+  if (LockWhole(fd) != 0 || Write(fd, text) != text.size() ||
       rename(draft.c_str(), name.c_str()) != 0) {
     unlink(draft.c_str());
     close(fd);
@@ -132,7 +142,7 @@ std::optional<std::vector<CheckedIn>> CheckedInAt(const std::string& root) {
       }
       continue;
     }
-    if (StillCheckedIn(app.entry) && ReadEntry(app.entry, &app)) {
+    if (StillCheckedIn(app.entry, app.pid) && ReadEntry(app.entry, &app)) {
       apps.push_back(std::move(app));
     } else {
       close(app.entry);
@@ -150,18 +160,21 @@ std::optional<std::vector<CheckedIn>> CheckedInAt(const std::string& root) {
   return apps;
 }
 
-bool StillCheckedIn(int entry) {
-  // The checked-in process holds the entry locked: a shared lock is had
-  // only once it has gone. Taking it tests without disturbing others who
-  // test at the same time. Any other failure counts as still running, so
-  // that nothing is taken for gone on a guess.
-  int taken;
+bool StillCheckedIn(int entry, pid_t pid) {
+  // The checked-in process holds a write lock over its entry for as long as
+  // it runs as that program; asking who holds it takes no lock, and so
+  // disturbs no one. Held by another process id, the entry is not that
+  // process's check-in. A failure to ask counts as still running, so that
+  // nothing is taken for gone on a guess.
+  struct flock probe {};
+  probe.l_type = F_RDLCK;
+  probe.l_whence = SEEK_SET;
+  int asked;
   do {
-    taken = flock(entry, LOCK_SH | LOCK_NB);
-  } while (taken != 0 && errno == EINTR);
-  if (taken != 0) return true;
-  flock(entry, LOCK_UN);
-  return false;
+    asked = fcntl(entry, F_GETLK, &probe);
+  } while (asked != 0 && errno == EINTR);
+  if (asked != 0) return true;
+  return probe.l_type != F_UNLCK && probe.l_pid == pid;
 }
 
 }  // namespace sim

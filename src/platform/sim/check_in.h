@@ -41,9 +41,11 @@ struct CheckedIn {
 // folder cannot be read through (out of descriptors, say).
 std::optional<std::vector<CheckedIn>> CheckedInAt(const std::string& root);
 
-// Whether the process that checked in through the open |entry| still runs as
-// that program.
-bool StillCheckedIn(int entry);
+// Whether process |pid|, which checked in through the open |entry|, still
+// runs as that program: it holds the entry's lock. Once it holds it no
+// longer, that process has ended or become another program, and whatever
+// else has its id since is none of the entry's.
+bool StillCheckedIn(int entry, pid_t pid);
 
 }  // namespace sim
 

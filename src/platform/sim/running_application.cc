@@ -38,10 +38,11 @@ RunningApplicationsWithBundleIdentifier(const std::string& identifier) {
     app->entry = found.entry;
     app->bundle = found.bundle;
     if (found.identifier != identifier) continue;
-    // Opened while the check-in still shows it running, the descriptor is
-    // that very process's: its id cannot have passed to another meanwhile.
+    // Opened before the check-in is seen still held by the process with that
+    // id, the descriptor is that very process's: the lock holder was alive
+    // throughout, and so kept its id.
     app->pidfd = sim::OpenPidfd(found.pid);
-    if (!sim::StillCheckedIn(found.entry)) continue;
+    if (!sim::StillCheckedIn(found.entry, found.pid)) continue;
     sim::Watch(app->pidfd);
     apps.push_back(std::move(app));
   }
@@ -69,7 +70,7 @@ URLRef BundleURL(const RunningApplicationRef& app) {
 
 bool IsTerminated(const RunningApplicationRef& app) {
   if (app->launch) return app->launch->HasExited();
-  return !sim::StillCheckedIn(app->entry);
+  return !sim::StillCheckedIn(app->entry, app->pid);
 }
 
 void Terminate(const RunningApplicationRef& app) {

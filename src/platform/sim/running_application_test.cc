@@ -7,6 +7,8 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <sstream>
+#include <string>
 #include <thread>
 
 #include "platform/sim/objects.h"
@@ -60,7 +62,38 @@ TEST(RunningApplication,
   EXPECT_EQ(InstanceOf(pid), nullptr);
 }
 
-TEST(RunningApplication, AppThatHasEndedIsTerminatedAndSentNothing) {
+TEST(RunningApplication, AppWhoseChildOutlivesItIsGoneWithItsProcess) {
+  // On a Mac an app runs as long as its process: a child it made, which
+  // goes on with everything it inherited, is not the app. Nothing is asked
+  // of the child, and the app is not found running.
+  SimMac mac;
+  mac.InstallTesvar();
+  mac.UseInThisProcess();
+  const pid_t pid = mac.StartApp(kApp, "fork");
+  const platform::RunningApplicationRef app = InstanceOf(pid);
+  ASSERT_NE(app, nullptr);
+  pid_t child = 0;
+  const auto give_up =
+      std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!(std::istringstream(mac.ReadFile("/child.log")) >> child) &&
+         std::chrono::steady_clock::now() < give_up)
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  ASSERT_GT(child, 0);
+  kill(pid, SIGKILL);
+  waitpid(pid, nullptr, 0);
+  EXPECT_TRUE(platform::IsTerminated(app));
+  EXPECT_EQ(InstanceOf(pid), nullptr);
+  platform::Terminate(app);
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  EXPECT_TRUE(SimMac::IsAlive(child));
+  EXPECT_EQ(mac.ReadFile("/app.log").find("term"), std::string::npos)
+      << mac.ReadFile("/app.log");
+  // Adopted by this process as its parent ended, it is this test's to end.
+  kill(child, SIGKILL);
+  waitpid(child, nullptr, 0);
+}
+
+TEST(RunningApplication, AppThatHasEndedIsTerminatedAndStaysSo) {
   SimMac mac;
   mac.InstallTesvar();
   mac.UseInThisProcess();
