@@ -75,10 +75,11 @@ TEST(ContractFolder, HeldFolderStaysTheItemWhateverIsPutAtItsPath) {
   fixture.WriteInfoPlist(app, "com.example.held");
   const FolderRef held = OpenFolder(FileURLWithPath(app));
   ASSERT_NE(held, nullptr);
-  // Another program moves it away and puts another item in its place.
-  fixture.Move(app, fixture.At("Elsewhere.app"));
+  // Another program moves it away and puts another item in its place. The
+  // new name is taken as it is, whatever it looks like.
+  fixture.Move(app, fixture.At("Elsewhere (deleted)"));
   fixture.WriteInfoPlist(app, "com.example.decoy");
-  EXPECT_EQ(PathOfFolder(held), fixture.At("Elsewhere.app"));
+  EXPECT_EQ(PathOfFolder(held), fixture.At("Elsewhere (deleted)"));
   EXPECT_EQ(IdentifierInFolder(held), "com.example.held");
   EXPECT_EQ(IdentifierInFolder(OpenFolder(FileURLWithPath(app))),
             "com.example.decoy");

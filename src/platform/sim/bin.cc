@@ -63,9 +63,11 @@ bool ReachesBin(const std::string& host_path) {
 
 bool LiesInBin(const std::string& host_path) {
   const HomeBinPlaces home = CurrentHomeBin();
-  for (std::string_view path = host_path; !path.empty() && path != "/";
-       path = path.substr(0, path.rfind('/'))) {
+  for (std::string_view path = host_path; !path.empty() && path != "/";) {
     if (IsBinOf(home, path)) return true;
+    const std::size_t slash = path.rfind('/');
+    if (slash == std::string_view::npos) break;
+    path = path.substr(0, slash);
   }
   return false;
 }

@@ -79,12 +79,14 @@ std::string BinName(const std::string& name, int attempt) {
 // empty when the move cannot be done.
 std::string MoveInto(const std::string& item, const std::string& bin) {
   const std::string name = item.substr(item.rfind('/') + 1);
-  for (int attempt = 1; attempt <= kMaxBinNames; ++attempt) {
+  for (int attempt = 1; attempt <= kMaxBinNames;) {
     const std::string target = bin + "/" + BinName(name, attempt);
     if (renameat2(AT_FDCWD, item.c_str(), AT_FDCWD, target.c_str(),
                   RENAME_NOREPLACE) == 0)
       return target;
-    if (errno != EEXIST && errno != EINTR) return "";
+    if (errno == EINTR) continue;  // The same name again.
+    if (errno != EEXIST) return "";
+    ++attempt;
   }
   return "";
 }

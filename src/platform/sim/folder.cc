@@ -6,6 +6,7 @@
 
 #include <fcntl.h>
 #include <limits.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -20,14 +21,17 @@ namespace platform {
 namespace {
 
 // Where the kernel says the item open at |fd| is, a host path; empty when
-// it cannot say, or the item has been removed.
+// it cannot say, or the item has been removed (which the link tells only by
+// a suffix that a name can also have: its link count says it).
 std::string HostPathOf(int fd) {
+  struct stat st;
+  if (fstat(fd, &st) != 0 || st.st_nlink == 0) return "";
   char target[PATH_MAX];
   const std::string link = "/proc/self/fd/" + std::to_string(fd);
   const ssize_t n = readlink(link.c_str(), target, sizeof target);
   if (n <= 0 || static_cast<std::size_t>(n) >= sizeof target) return "";
   const std::string path(target, static_cast<std::size_t>(n));
-  return path.starts_with('/') && !path.ends_with(" (deleted)") ? path : "";
+  return path.starts_with('/') ? path : "";
 }
 
 }  // namespace
@@ -58,8 +62,11 @@ std::optional<std::string> IdentifierInFolder(const FolderRef& folder) {
   if (!folder) return std::nullopt;
   // Nothing in the Bin is opened for reading, however it is reached: not
   // through a folder held open since before it was moved there, nor through
-  // a link that leads there.
-  if (sim::LiesInBin(HostPathOf(folder->fd))) return std::nullopt;
+  // a link that leads there. A folder that cannot say where it is is not
+  // read either.
+  const std::string here = HostPathOf(folder->fd);
+  if (here.empty() || sim::ReachesBin(here + "/Contents/Info.plist"))
+    return std::nullopt;
   int error = 0;
   const int file =
       sim::OpenRegularFileAt(folder->fd, "Contents/Info.plist", &error);
