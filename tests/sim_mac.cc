@@ -433,17 +433,45 @@ ToolRun SimMac::Run(const std::string& executable,
   return RunVia({}, executable, args, env_overrides, timeout);
 }
 
-ToolRun SimMac::RunAsOrdinaryUser(const std::string& executable) const {
-  if (geteuid() != 0) return Run(executable);
+namespace {
+
+// The user that an ordinary user's run is made as, by root: nobody.
+std::vector<std::string> AsNobody() {
   const passwd* nobody = getpwnam("nobody");
   const uid_t uid = nobody ? nobody->pw_uid : 65534;
   const gid_t gid = nobody ? nobody->pw_gid : 65534;
+  return {TESVAR_AS_USER, std::to_string(uid), std::to_string(gid)};
+}
+
+}  // namespace
+
+bool SimMac::OrdinaryUserReaches(const std::string& executable) const {
+  if (geteuid() != 0) return true;
+  chmod(root_.c_str(), 0755);
+  std::vector<std::string> args = AsNobody();
+  args.insert(args.end(), {"/bin/sh", "-c", "test -x \"$1\" && test -x \"$2\"",
+                           "sh", executable, root_});
+  std::vector<char*> argv;
+  for (std::string& arg : args) argv.push_back(arg.data());
+  argv.push_back(nullptr);
+  pid_t pid;
+  if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0)
+    return false;
+  int status = 0;
+  pid_t done;
+  do {
+    done = waitpid(pid, &status, 0);
+  } while (done < 0 && errno == EINTR);
+  return done == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+ToolRun SimMac::RunAsOrdinaryUser(const std::string& executable) const {
+  if (geteuid() != 0) return Run(executable);
   // The user may look into the simulated Mac and write the event log, and
   // nothing more: every file stays root's, and none is changed by path
   // after the user could have swapped it.
   chmod(root_.c_str(), 0755);
-  return RunVia({TESVAR_AS_USER, std::to_string(uid), std::to_string(gid)},
-                executable, {}, {}, 60.0);
+  return RunVia(AsNobody(), executable, {}, {}, 60.0);
 }
 
 ToolRun SimMac::RunVia(const std::vector<std::string>& launcher,

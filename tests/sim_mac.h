@@ -125,6 +125,10 @@ class SimMac {
   // system's permissions apply to it: as the user running the test, or, for
   // root, as nobody.
   ToolRun RunAsOrdinaryUser(const std::string& executable) const;
+  // Whether that user can start |executable| on this simulated Mac: not
+  // when the build, or the temporary folder, lies in a folder that only
+  // root may enter.
+  bool OrdinaryUserReaches(const std::string& executable) const;
   ToolRun RunRepair() const { return Run(ExecutableOf(RepairBundle())); }
   ToolRun RunUninstaller() const {
     return Run(ExecutableOf(UninstallerBundle()));

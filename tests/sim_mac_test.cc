@@ -128,8 +128,12 @@ TEST(SimMacHelper, StopsWhatTheToolLeftBeforeTheFolderGoes) {
     mac.SetAnswers({kConfirmRepair, kOpenAccessibility, kDone});
     mac.WriteResetTool("exit 0");
     EXPECT_EQ(EventAt(mac.RunRepair().Of("open-app"), 0)["started"], true);
-    while (!mac.Exists("/launched.log"))
+    const auto give_up =
+        std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!mac.Exists("/launched.log") &&
+           std::chrono::steady_clock::now() < give_up)
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_TRUE(mac.Exists("/launched.log"));
   }
   EXPECT_GT(orphan, 0);
   EXPECT_EQ(LiveDescendants(), std::vector<pid_t>{});

@@ -145,16 +145,15 @@ TEST_F(TryOut, TesvarOpenedAgainByTheToolIsToldOfAndStopped) {
 }
 
 TEST_F(TryOut, StopsOnlyWhatItStartedWhateverItsFolderIsCalled) {
-  // A temporary folder whose name holds a line break, and a process of
-  // someone else's whose environment names the part before it.
-  const std::string tmpdir = tmp_ + "/a\nb";
+  // A temporary folder whose name holds a line break, the part before it
+  // the root of someone else's simulated Mac, whose Tesvar runs, checked in
+  // there and named there in its environment: split at the line break, the
+  // try-out's own root would name it.
+  SimMac other;
+  other.InstallTesvar();
+  const pid_t stranger = other.StartApp("/Applications/Tesvar.app");
+  const std::string tmpdir = other.root() + "\nb";
   fs::create_directories(tmpdir);
-  std::string sleep = "/bin/sleep", seconds = "60";
-  char* argv[] = {sleep.data(), seconds.data(), nullptr};
-  std::string setting = "TESVAR_SIM_ROOT=" + tmp_ + "/a";
-  char* envp[] = {setting.data(), nullptr};
-  pid_t stranger = -1;
-  ASSERT_EQ(posix_spawn(&stranger, argv[0], nullptr, nullptr, argv, envp), 0);
   Pty pty;
   Start(pty, {}, tmpdir);
   Answer(pty, {"1\n"});
@@ -163,8 +162,8 @@ TEST_F(TryOut, StopsOnlyWhatItStartedWhateverItsFolderIsCalled) {
       Has(pty.Screen(), "Every process of the simulated Mac was stopped"))
       << pty.Screen();
   EXPECT_TRUE(SimMac::IsAlive(stranger));
-  kill(stranger, SIGKILL);
-  waitpid(stranger, nullptr, 0);
+  std::error_code ignored;
+  fs::remove_all(tmpdir, ignored);
 }
 
 TEST_F(TryOut, RefusesAMisspeltArgumentAndSaysItNeedsATerminal) {

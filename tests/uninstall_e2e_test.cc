@@ -375,11 +375,14 @@ TEST_F(UninstallTest, InstallPathThatCannotBeLookedAtIsNotTakenForNothing) {
   // /Applications unreadable: whether Tesvar is there cannot be told. The
   // check refuses, and Tesvar, running, is neither asked to quit, reset nor
   // moved.
+  const std::string tool = ExecutableOf(UninstallerBundle());
+  if (!mac_.OrdinaryUserReaches(tool))
+    GTEST_SKIP() << "run as root, and nobody cannot reach " << tool << " or "
+                 << mac_.root();
   const pid_t app = mac_.StartApp(kApp);
   ASSERT_EQ(chmod(mac_.Host("/Applications").c_str(), 0600), 0);
   mac_.SetAnswers({kMenuUninstall, ConfirmUninstall(0), kDone});
-  const ToolRun run = mac_.RunAsOrdinaryUser(
-      testing_sim::ExecutableOf(testing_sim::UninstallerBundle()));
+  const ToolRun run = mac_.RunAsOrdinaryUser(tool);
   chmod(mac_.Host("/Applications").c_str(), 0755);
   EXPECT_EQ(run.LastAlertTitle(), "Installation could not be verified");
   EXPECT_TRUE(run.Of("app-terminate").empty());
