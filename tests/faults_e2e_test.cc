@@ -325,29 +325,27 @@ TEST(Faults, InstallPathReplacedWhileTheToolWaitsIsNotMoved) {
   }
 }
 
-TEST(Faults, DecoyExchangedInAtTheMoveIsNeverReportedAsRemoved) {
-  // Right after the resets, while the tool tests the item at the install
-  // path once more and moves it, a swapper exchanges it with a decoy in a
-  // tight loop, for half a second. No test before the move can keep the
-  // decoy from being moved now and then; the result must still never call
-  // that a removal of Tesvar. Run until the decoy has reached the Bin a few
-  // times, so that the case is seen, not only hoped for.
+namespace {
+
+// The decoy of DecoyExchangedInAtTheMoveIsNeverReportedAsRemoved, installed
+// at |decoy_at|.
+void ExchangeDecoyAtTheMove(const std::string& decoy_at) {
   using Clock = std::chrono::steady_clock;
   const auto give_up = Clock::now() + std::chrono::seconds(60);
   int runs = 0, decoys_binned = 0;
   while ((decoys_binned < 3 || runs < 10) && Clock::now() < give_up) {
     SimMac mac;
     mac.InstallTesvar();
-    mac.InstallTesvar("/Applications/Decoy.app", "com.example.decoy");
+    mac.InstallTesvar(decoy_at, "com.example.decoy");
     // The second reset gives the swapper a moment to get going.
     mac.WriteResetTool("[ \"$2\" = ListenEvent ] && sleep 0.02; exit 0");
     mac.SetAnswers({kMenuUninstall, ConfirmUninstall(0), kDone});
     std::atomic<bool> done{false};
-    std::thread swapper([&mac, &done] {
+    std::thread swapper([&mac, &done, &decoy_at] {
       while (!done && mac.ResetToolCalls().size() < 2)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
       const std::string app = mac.Host(kApp);
-      const std::string decoy = mac.Host("/Applications/Decoy.app");
+      const std::string decoy = mac.Host(decoy_at);
       const auto until = Clock::now() + std::chrono::milliseconds(500);
       // Ends once either is gone: the move has been made.
       while (!done && Clock::now() < until &&
@@ -364,14 +362,34 @@ TEST(Faults, DecoyExchangedInAtTheMoveIsNeverReportedAsRemoved) {
     const std::string title = run.LastAlertTitle();
     if (binned.find("com.example.decoy") != std::string::npos) {
       ++decoys_binned;
-      EXPECT_EQ(title, "Tesvar was not removed") << "run " << runs;
+      EXPECT_EQ(title, "Tesvar was not removed")
+          << decoy_at << ", run " << runs;
     }
     if (title == "Tesvar removed") {
       EXPECT_NE(binned.find("com.dorvane.tesvar"), std::string::npos)
-          << "run " << runs;
+          << decoy_at << ", run " << runs;
     }
   }
-  EXPECT_GE(decoys_binned, 3) << "in " << runs << " runs";
+  EXPECT_GE(decoys_binned, 3) << decoy_at << ": in " << runs << " runs";
+}
+
+}  // namespace
+
+TEST(Faults, DecoyExchangedInAtTheMoveIsNeverReportedAsRemoved) {
+  // Right after the resets, while the tool tests the item at the install
+  // path once more and moves it, a swapper exchanges it with a decoy in a
+  // tight loop, for half a second. No test before the move can keep the
+  // decoy from being moved now and then; the result must still never call
+  // that a removal of Tesvar. Run until the decoy has reached the Bin a few
+  // times, so that the case is seen, not only hoped for.
+  //
+  // The decoy beside Tesvar, or in a folder named as the Bin is, so that
+  // Tesvar, exchanged away, lands in a place whose last names are those of
+  // the place the move names.
+  for (const char* decoy_at :
+       {"/Applications/Decoy.app", "/Users/tester/Other/.Trash/Tesvar.app"}) {
+    ExchangeDecoyAtTheMove(decoy_at);
+  }
 }
 
 // ---- A file-size limit ------------------------------------------------------

@@ -107,13 +107,15 @@ std::string Resolved(const std::string& path) {
   return url ? platform::Path(url) : std::string();
 }
 
-// Whether |held|, where the folder says it is (links resolved by the
-// system), and |binned|, where the move says it put the item (spelt from
-// the home as the user's record gives it, which may be reached through a
-// link), name one item: the same name in a Bin of the same name, in folders
-// that are one once their links are resolved. Only the folder that holds
-// the Bin is resolved, never the Bin or what it holds, which macOS keeps
-// private.
+// Whether |held|, where the folder says it is (with no link in it: the
+// system names it so), and |binned|, where the move says it put the item
+// (spelt from the home as the user's record gives it, which may be reached
+// through a link), name one item: the same name in a Bin of the same name,
+// in the folder that |binned|'s names once its links are resolved. Only
+// that folder is resolved, never the Bin or what it holds, which macOS
+// keeps private; |held| is never resolved again, since its folders may have
+// been replaced by links since the system named them. Resolution takes a
+// leading /private off, which the system's name keeps.
 bool NameOneItem(const std::string& held, const std::string& binned) {
   if (held == binned) return true;
   std::string held_above, held_tail, binned_above, binned_tail;
@@ -123,7 +125,8 @@ bool NameOneItem(const std::string& held, const std::string& binned) {
     return false;
   }
   const std::string resolved = Resolved(binned_above);
-  return !resolved.empty() && resolved == Resolved(held_above);
+  return !resolved.empty() &&
+         (held_above == resolved || held_above == "/private" + resolved);
 }
 
 // Whether the verified folder is what the move took: asked of the folder
