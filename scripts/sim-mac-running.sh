@@ -12,17 +12,25 @@
 #
 #   scripts/sim-mac-running.sh ROOT...
 set -u
-locks=$(</proc/locks) || { echo "$0: cannot read /proc/locks" >&2; exit 1; }
+entries=()
 for root in "$@"; do
   for entry in "$root/private/var/run/running-applications/"[0-9]*; do
     [ -f "$entry" ] || continue
     pid=${entry##*/}
     [[ $pid =~ ^[1-9][0-9]*$ ]] || continue
     inode=$(stat -c %i -- "$entry" 2>/dev/null) || continue
-    # "ID: POSIX  ADVISORY  WRITE PID MAJOR:MINOR:INODE START END"
-    if grep -q -E "^[0-9]+: POSIX +ADVISORY +WRITE +$pid [0-9a-f]+:[0-9a-f]+:$inode " \
-         <<<"$locks"; then
-      echo "$pid"
-    fi
+    entries+=("$pid $inode")
   done
+done
+# Read after the entries are found: an entry is locked before it is put in
+# place, so a program whose entry was found has its lock listed by now.
+locks=$(</proc/locks) || { echo "$0: cannot read /proc/locks" >&2; exit 1; }
+for found in "${entries[@]}"; do
+  pid=${found% *}
+  inode=${found#* }
+  # "ID: POSIX  ADVISORY  WRITE PID MAJOR:MINOR:INODE START END"
+  if grep -q -E "^[0-9]+: POSIX +ADVISORY +WRITE +$pid [0-9a-f]+:[0-9a-f]+:$inode " \
+       <<<"$locks"; then
+    echo "$pid"
+  fi
 done

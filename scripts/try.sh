@@ -135,6 +135,18 @@ for _ in $(seq 500); do
   [ -e "$root/private/var/run/running-applications/$app_pid" ] && break
   sleep 0.01
 done
+# Found as the cleanup would find it, or the cleanup could not stop it. It
+# is this script's own child, not yet reaped: its id is still its own.
+if ! is_running "$root" "$app_pid"; then
+  echo "The stand-in Tesvar (process $app_pid) did not check in where" \
+       "this script can see it; stopping." >&2
+  kill -KILL "$app_pid" 2>/dev/null
+  for _ in $(seq 500); do
+    kill -0 "$app_pid" 2>/dev/null || break
+    sleep 0.01
+  done
+  exit 1
+fi
 
 echo "A simulated Mac is at $root, with Tesvar running (process $app_pid)."
 # From here Ctrl-C ends the tool, and the script goes on to say what

@@ -455,8 +455,10 @@ bool SimMac::OrdinaryUserReaches(const std::string& executable) const {
   for (std::string& arg : args) argv.push_back(arg.data());
   argv.push_back(nullptr);
   pid_t pid;
-  if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0)
+  if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) {
+    ADD_FAILURE() << "cannot start " << argv[0];
     return false;
+  }
   int status = 0;
   pid_t done;
   do {

@@ -14,7 +14,8 @@
 //   fork                          makes a child (fork, no exec) that goes on
 //                                 after this process ends, with all it
 //                                 inherited, and logs its process id to
-//                                 child.log; each quits on SIGTERM;
+//                                 child.log; each quits on SIGTERM, and the
+//                                 child by itself after 20 seconds;
 //   respawn                       on SIGTERM, starts a new instance of itself
 //                                 from the same path (with no argument),
 //                                 waits until that one has checked in, and
@@ -22,7 +23,8 @@
 //                                 alive would.
 // A second argument names a descriptor that gets one byte once the mode is
 // in place; it is given by a test that started this process, which this
-// process then does not outlive. Whatever the mode, it ends by itself after
+// process then does not outlive (the child of "fork" ends by its own
+// deadline). Whatever the mode, it ends by itself after
 // two minutes, so that a failed test never leaves it behind for long. With
 // TESVAR_SIM_ROOT set it appends "term PID" to app.log there when the quit
 // request arrives and "exit PID" when it exits, and "PID NANOSECONDS" (on
@@ -176,7 +178,7 @@ int main(int argc, char* argv[]) {
   if (!SignalReady(ready)) return 0;
   if (mode == "fork" && fork() == 0) {
     Log(root, "child.log", std::to_string(getpid()));
-    Serve("quit", root, program);
+    Serve("exit=20", root, program);
   }
   Serve(mode, root, program);
 }

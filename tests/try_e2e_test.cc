@@ -163,6 +163,7 @@ TEST_F(TryOut, StopsOnlyWhatItStartedWhateverItsFolderIsCalled) {
       << pty.Screen();
   EXPECT_TRUE(SimMac::IsAlive(stranger));
   std::error_code ignored;
+  EXPECT_TRUE(fs::is_empty(tmpdir, ignored)) << "left in " << tmpdir;
   fs::remove_all(tmpdir, ignored);
 }
 

@@ -129,7 +129,9 @@ std::optional<std::vector<CheckedIn>> CheckedInAt(const std::string& root) {
     }
     CheckedIn app;
     const std::optional<pid_t> pid = ProcessId(item->d_name);
-    if (!pid) continue;
+    // This process's own entry is never opened: closing it again would let
+    // go of its lock.
+    if (!pid || *pid == getpid()) continue;
     app.pid = *pid;
     do {
       app.entry = openat(dirfd(folder), item->d_name,
