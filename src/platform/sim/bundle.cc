@@ -21,19 +21,15 @@ BundleRef MainBundle() {
   if (!realpath("/proc/self/exe", executable)) return bundle;
   const std::string enclosing = sim::EnclosingBundle(executable);
   if (enclosing.empty()) return bundle;
-  const std::string plist = enclosing + "/Contents/Info.plist";
   int error = 0;
-  const int fd = sim::OpenRegularFileAt(AT_FDCWD, plist, &error);
-  if (fd < 0) {
-    bundle->read = !sim::IsResourceError(error);
-    return bundle;
+  const int fd = sim::OpenRegularFileAt(
+      AT_FDCWD, enclosing + "/Contents/Info.plist", &error);
+  if (fd >= 0) {
+    bundle->identifier =
+        sim::InfoPlistStringIn(fd, "CFBundleIdentifier", &error);
+    close(fd);
   }
-  std::string data;
-  error = sim::ReadAll(fd, sim::kMaxInfoPlistBytes, &data);
-  close(fd);
   bundle->read = !sim::IsResourceError(error);
-  if (error == 0)
-    bundle->identifier = sim::TopLevelString(data, "CFBundleIdentifier");
   return bundle;
 }
 
