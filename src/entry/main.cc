@@ -26,16 +26,10 @@ int main(int argc, char* argv[]) {
     return 0;
   }
   SetUpApplication();
-  bool uninstaller = false;
-  bool repair = false;
-  {
-    const platform::BundleRef own = platform::MainBundle();
-    uninstaller = IsUninstallerVariant(own);
-    repair = IsRepairVariant(own);
-  }
-  if (uninstaller) {
+  const platform::BundleRef own = platform::MainBundle();
+  if (IsUninstallerVariant(own)) {
     RunMaintenanceMenu();
-  } else if (repair) {
+  } else if (IsRepairVariant(own)) {
     Repair();
   }
   // Otherwise the tool cannot tell which variant it is, and offers no job
