@@ -50,19 +50,17 @@ bool ReadEntry(int fd, CheckedIn* app) {
   return true;
 }
 
-// Takes a write lock over the whole of |fd|'s file, waiting for it. A record
-// lock, not flock(2): it belongs to this process alone (a child made by fork
-// does not inherit it), and the kernel lets it go when this process ends or
-// closes a descriptor of the file, as exec does with a close-on-exec one.
-int LockWhole(int fd) {
-  struct flock whole {};
-  whole.l_type = F_WRLCK;
-  whole.l_whence = SEEK_SET;
-  int locked;
+// fcntl(2) with |command| and a lock of |type| over the whole of |fd|'s
+// file, again while interrupted; |*lock| holds what the kernel answered.
+int WholeFileLock(int fd, int command, short type, struct flock* lock) {
+  *lock = {};
+  lock->l_type = type;
+  lock->l_whence = SEEK_SET;
+  int result;
   do {
-    locked = fcntl(fd, F_SETLKW, &whole);
-  } while (locked != 0 && errno == EINTR);
-  return locked;
+    result = fcntl(fd, command, lock);
+  } while (result != 0 && errno == EINTR);
+  return result;
 }
 
 int64_t Now() {
@@ -101,9 +99,14 @@ bool CheckIn(const std::string& bundle) {
     fd = open(draft.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) return false;
-  // Locked before it can be seen, and for as long as this program runs:
-  // the descriptor closes when the process ends or execs another program.
-  if (LockWhole(fd) != 0 || Write(fd, text) != text.size() ||
+  // Locked before it can be seen, and for as long as this program runs. A
+  // record lock, not flock(2): it belongs to this process alone (a child
+  // made by fork does not inherit it), and the kernel lets it go when this
+  // process ends or closes a descriptor of the file, as exec does with this
+  // close-on-exec one.
+  struct flock whole;
+  if (WholeFileLock(fd, F_SETLKW, F_WRLCK, &whole) != 0 ||
+      Write(fd, text) != text.size() ||
       rename(draft.c_str(), name.c_str()) != 0) {
     unlink(draft.c_str());
     close(fd);
@@ -168,15 +171,9 @@ bool StillCheckedIn(int entry, pid_t pid) {
   // disturbs no one. Held by another process id, the entry is not that
   // process's check-in. A failure to ask counts as still running, so that
   // nothing is taken for gone on a guess.
-  struct flock probe {};
-  probe.l_type = F_RDLCK;
-  probe.l_whence = SEEK_SET;
-  int asked;
-  do {
-    asked = fcntl(entry, F_GETLK, &probe);
-  } while (asked != 0 && errno == EINTR);
-  if (asked != 0) return true;
-  return probe.l_type != F_UNLCK && probe.l_pid == pid;
+  struct flock holder;
+  if (WholeFileLock(entry, F_GETLK, F_RDLCK, &holder) != 0) return true;
+  return holder.l_type != F_UNLCK && holder.l_pid == pid;
 }
 
 }  // namespace sim
