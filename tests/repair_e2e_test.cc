@@ -179,11 +179,8 @@ TEST(Repair, OpenTesvarOpensWhatPassesTheCheckAsItIsAtEachPress) {
       auto events = [&mac] { return mac.ReadFile("/events"); };
       say(kConfirmRepair);
       say(kOpenAccessibility);
-      const auto give_up =
-          std::chrono::steady_clock::now() + std::chrono::seconds(10);
-      while (events().find("open-url") == std::string::npos &&
-             std::chrono::steady_clock::now() < give_up)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      testing_sim::WaitUntil(
+          [&events] { return events().find("open-url") != std::string::npos; });
       if (c.installed_first) {
         std::filesystem::rename(mac.Host("/Applications/Tesvar.app"),
                                 mac.Host("/Users/tester/Tesvar.app"));

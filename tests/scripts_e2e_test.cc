@@ -157,8 +157,7 @@ void ExpectLeftoversFoundIn(const std::string& prefix) {
     ASSERT_GT(child->pid(), 0);
   const std::string entry = mac + "/private/var/run/running-applications/" +
                             std::to_string(checked_in.pid());
-  for (int i = 0; i < 1000 && !fs::exists(entry); ++i) usleep(1000);
-  ASSERT_TRUE(fs::exists(entry));
+  ASSERT_TRUE(WaitUntil([&entry] { return fs::exists(entry); }));
 
   // As the test command calls it: with TMPDIR exported as the run's own
   // folder, so that whatever the check starts without a TMPDIR of its own

@@ -123,19 +123,8 @@ std::vector<pid_t>& AppsOfLiveMacs() {
   return apps;
 }
 
-// This process's children, as the kernel lists them per thread.
-std::vector<pid_t> Children() {
-  std::vector<pid_t> children;
-  std::error_code error;
-  for (fs::directory_iterator task("/proc/self/task", error);
-       !error && task != fs::directory_iterator(); task.increment(error)) {
-    std::ifstream in(task->path() / "children");
-    for (pid_t pid; in >> pid;) children.push_back(pid);
-  }
-  return children;
-}
-
-// The children of |pid|, which need not be this process's.
+// The children of |pid|, which need not be this process's, as the kernel
+// lists them per thread.
 std::vector<pid_t> ChildrenOf(pid_t pid) {
   std::vector<pid_t> children;
   std::error_code error;
@@ -176,9 +165,21 @@ void StopCheckedInApps(const std::string& root) {
 
 void AdoptOrphans() { prctl(PR_SET_CHILD_SUBREAPER, 1); }
 
+bool WaitUntil(const std::function<bool()>& condition, double seconds) {
+  const auto give_up =
+      std::chrono::steady_clock::now() +
+      std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+          std::chrono::duration<double>(seconds));
+  while (!condition()) {
+    if (std::chrono::steady_clock::now() >= give_up) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  return true;
+}
+
 std::vector<pid_t> LiveDescendants() {
   std::vector<pid_t> found;
-  std::vector<pid_t> pending = Children();
+  std::vector<pid_t> pending = ChildrenOf(getpid());
   while (!pending.empty()) {
     const pid_t pid = pending.back();
     pending.pop_back();
@@ -206,7 +207,7 @@ void StopDescendants() {
   const auto give_up =
       std::chrono::steady_clock::now() + std::chrono::seconds(10);
   for (;;) {
-    std::vector<pid_t> children = Children();
+    std::vector<pid_t> children = ChildrenOf(getpid());
     std::erase_if(children, kept);
     if (children.empty() || std::chrono::steady_clock::now() > give_up) return;
     for (pid_t pid : children) {
@@ -486,9 +487,9 @@ ToolRun SimMac::RunVia(const std::vector<std::string>& launcher,
     // Made for the other user to append to, by descriptor.
     const int log = open(EventsPath().c_str(),
                          O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (log < 0 || fchmod(log, 0666) != 0)
-      throw std::runtime_error("cannot make the event log");
-    close(log);
+    const bool made = log >= 0 && fchmod(log, 0666) == 0;
+    if (log >= 0) close(log);
+    if (!made) throw std::runtime_error("cannot make the event log");
   }
   std::vector<std::string> env_strings;
   for (char** e = environ; *e; ++e) {

@@ -6,6 +6,7 @@
 
 #include <sys/types.h>
 
+#include <functional>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
@@ -39,6 +40,10 @@ std::vector<pid_t> LiveDescendants();
 // process ids cannot pass to another process before it reaps them: a
 // descendant further down is killed once it has been handed to this process.
 void StopDescendants();
+
+// Tests |condition| every few milliseconds until it holds or |seconds| have
+// passed; whether it held.
+bool WaitUntil(const std::function<bool()>& condition, double seconds = 10);
 
 // events[index], counted from the end when negative (-1 is the last). When
 // there is no such event the test fails, saying what there was, and null

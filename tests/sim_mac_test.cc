@@ -100,11 +100,7 @@ TEST(SimMacHelper, StandInsNeverOutliveTheTestThatStartedThem) {
     std::string text((std::istreambuf_iterator<char>(stat)), {});
     return text.empty() || text.find(") Z ") != std::string::npos;
   };
-  const auto give_up =
-      std::chrono::steady_clock::now() + std::chrono::seconds(5);
-  while (!gone() && std::chrono::steady_clock::now() < give_up)
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  EXPECT_TRUE(gone());
+  EXPECT_TRUE(WaitUntil(gone, 5));
   for (int end : {report[0], report[1], go[0], go[1]}) close(end);
 }
 
@@ -128,12 +124,7 @@ TEST(SimMacHelper, StopsWhatTheToolLeftBeforeTheFolderGoes) {
     mac.SetAnswers({kConfirmRepair, kOpenAccessibility, kDone});
     mac.WriteResetTool("exit 0");
     EXPECT_EQ(EventAt(mac.RunRepair().Of("open-app"), 0)["started"], true);
-    const auto give_up =
-        std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!mac.Exists("/launched.log") &&
-           std::chrono::steady_clock::now() < give_up)
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    ASSERT_TRUE(mac.Exists("/launched.log"));
+    ASSERT_TRUE(WaitUntil([&mac] { return mac.Exists("/launched.log"); }));
   }
   EXPECT_GT(orphan, 0);
   EXPECT_EQ(LiveDescendants(), std::vector<pid_t>{});

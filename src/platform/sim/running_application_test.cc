@@ -17,6 +17,7 @@
 namespace {
 
 using testing_sim::SimMac;
+using testing_sim::WaitUntil;
 
 constexpr char kApp[] = "/Applications/Tesvar.app";
 
@@ -49,12 +50,7 @@ TEST(RunningApplication,
   ASSERT_NE(app, nullptr);
   EXPECT_FALSE(platform::IsTerminated(app));
   mac.WriteFile("/now", "");
-  const auto give_up =
-      std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (!platform::IsTerminated(app) &&
-         std::chrono::steady_clock::now() < give_up)
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  ASSERT_TRUE(platform::IsTerminated(app));
+  ASSERT_TRUE(WaitUntil([&app] { return platform::IsTerminated(app); }));
   EXPECT_TRUE(ExecutableOf(pid).ends_with("/sleep")) << ExecutableOf(pid);
   platform::Terminate(app);
   std::this_thread::sleep_for(std::chrono::milliseconds(100));
@@ -73,11 +69,10 @@ TEST(RunningApplication, AppWhoseChildOutlivesItIsGoneWithItsProcess) {
   const platform::RunningApplicationRef app = InstanceOf(pid);
   ASSERT_NE(app, nullptr);
   pid_t child = 0;
-  const auto give_up =
-      std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (!(std::istringstream(mac.ReadFile("/child.log")) >> child) &&
-         std::chrono::steady_clock::now() < give_up)
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  ASSERT_TRUE(WaitUntil([&mac, &child] {
+    return static_cast<bool>(std::istringstream(mac.ReadFile("/child.log")) >>
+                             child);
+  }));
   ASSERT_GT(child, 0);
   kill(pid, SIGKILL);
   waitpid(pid, nullptr, 0);
