@@ -52,43 +52,16 @@ unset LIBRARY_PATH
 # A symbol is exported by one library only. Listed by two stubs, ld64.lld
 # binds it to whichever it reads first, which may be a library that does not
 # export it on a Mac, where dyld then refuses the binary (libc++.tbd once
-# listed libSystem's ___cxa_atexit). The names listed under symbols,
-# weak-symbols and objc-classes in the exports of every .tbd here, an
-# Objective-C class as the symbol of its class object.
+# listed libSystem's ___cxa_atexit). llvm-nm reads the stubs as the linker
+# does, an Objective-C class as the symbol of its class object.
 say "checking that no symbol is listed by two library stubs"
-# shellcheck disable=SC2016  # The class prefix holds a $ of its own.
-twice=$(find mac-sdk-stand-in -name '*.tbd' -print0 | sort -z |
-          xargs -0 awk '
-  function add(text,   closed, count, i, names, key) {
-    closed = index(text, "]")
-    if (closed) text = substr(text, 1, closed - 1)
-    count = split(text, names, /[ \t,]+/)
-    for (i = 1; i <= count; i++) {
-      gsub(/^["\047]|["\047]$/, "", names[i])  # A quoted name, unquoted.
-      if (names[i] == "") continue
-      key = (list == "objc-classes" ? "_OBJC_CLASS_$_" : "") names[i]
-      if (key in stub && stub[key] != FILENAME)
-        print names[i] " is listed by " stub[key] " and by " FILENAME
-      else
-        stub[key] = FILENAME
-    }
-    if (closed) list = ""
-  }
-  FNR == 1 { section = ""; list = "" }
-  { sub(/#.*/, "") }
-  /^[a-z-]+:/ { section = $0; sub(/:.*/, "", section) }
-  list != "" { add($0); next }
-  section == "exports" &&
-      match($0, /^[ \t-]*(symbols|weak-symbols|objc-classes):[ \t]*/) {
-    list = substr($0, RSTART, RLENGTH)
-    sub(/^[ \t-]*/, "", list); sub(/:.*/, "", list)
-    rest = substr($0, RSTART + RLENGTH)
-    if (substr(rest, 1, 1) != "[") {
-      print FILENAME ": " list " is not written as [ ... ], which this check reads"
-      list = ""; next
-    }
-    add(substr(rest, 2))
-  }')
+twice=$(
+  while IFS= read -r -d '' stub; do
+    "$nm" -j "$stub" | grep -v -e '^$' -e ':$' | sort -u | sed "s|\$| $stub|"
+  done < <(find mac-sdk-stand-in -name '*.tbd' -print0 | sort -z) |
+    sort | awk '$1 == last { print $1 " is listed by " where " and by " $2 }
+                { last = $1; where = $2 }') ||
+  fail "llvm-nm could not read the library stubs"
 [ -z "$twice" ] || fail "$twice"
 
 # Afresh every time, so that nothing from an earlier configure (a -D, say)
