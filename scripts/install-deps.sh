@@ -5,6 +5,8 @@ set -euo pipefail
 
 packages=(cmake g++ ninja-build pkg-config libplist-dev nlohmann-json3-dev
           libgtest-dev clang libclang-rt-14-dev clang-format shellcheck
+          # The try-out's summary of the event log.
+          jq
           # The build check of the macOS side.
           llvm-14 lld-14 libc++-14-dev libc++abi-14-dev libc6-dev-arm64-cross)
 missing=()

@@ -176,124 +176,46 @@ listing() {
 # "open-url x-apple.systempreferences:...", "trash /Applications/Tesvar.app
 # to /Users/you/.Trash/Tesvar.app (moved)". An event it does not know is
 # given with every member's name and value; a line cut short as it is.
-# Bytes, not characters: a \u escape is written out as UTF-8.
+# Control characters in a value stay escaped, so that none breaks the line.
 plain_events() {
-  LC_ALL=C awk '
-    function skip_blanks() { while (substr(s, p, 1) ~ /[ \t\r]/) p++ }
-    function hex(digits,   i, v) {
-      v = 0
-      for (i = 1; i <= 4; i++)
-        v = v * 16 + index("0123456789abcdef", tolower(substr(digits, i, 1))) - 1
-      return v
-    }
-    function utf8(c) {
-      if (c < 128) return sprintf("%c", c)
-      if (c < 2048) return sprintf("%c%c", 192 + int(c / 64), 128 + c % 64)
-      if (c < 65536)
-        return sprintf("%c%c%c", 224 + int(c / 4096), 128 + int(c / 64) % 64,
-                       128 + c % 64)
-      return sprintf("%c%c%c%c", 240 + int(c / 262144), 128 + int(c / 4096) % 64,
-                     128 + int(c / 64) % 64, 128 + c % 64)
-    }
-    # A string, from its opening quote. Control characters stay escaped, so
-    # that a value never breaks the line.
-    function text(   out, c, code, low) {
-      out = ""
-      for (p++; p <= n; p++) {
-        c = substr(s, p, 1)
-        if (c == "\"") { p++; return out }
-        if (c != "\\") { out = out c; continue }
-        c = substr(s, ++p, 1)
-        if (c == "u") {
-          code = hex(substr(s, p + 1, 4)); p += 4
-          if (code >= 55296 && code < 56320 && substr(s, p + 1, 2) == "\\u") {
-            low = hex(substr(s, p + 3, 4))
-            if (low >= 56320 && low < 57344) {
-              code = 65536 + (code - 55296) * 1024 + (low - 56320); p += 6
-            }
-          }
-          out = out (code < 32 ? sprintf("\\u%04x", code) : utf8(code))
-        } else if (c == "\"" || c == "\\" || c == "/") {
-          out = out c
-        } else {
-          out = out "\\" c
-        }
-      }
-      return out
-    }
-    # Any value: a string as its text, an array as its items with spaces
-    # between them, an object as written, anything else (a number, true,
-    # false, null) as written.
-    function value(   c, out, start) {
-      skip_blanks(); c = substr(s, p, 1)
-      if (c == "\"") return text()
-      if (c == "[") {
-        out = ""; p++; skip_blanks()
-        if (substr(s, p, 1) == "]") { p++; return out }
-        while (p <= n) {
-          out = out (out == "" ? "" : " ") value()
-          skip_blanks(); c = substr(s, p++, 1)
-          if (c != ",") break
-        }
-        return out
-      }
-      start = p
-      if (c == "{") {
-        depth++; members(); depth--
-        return substr(s, start, p - start)
-      }
-      while (p <= n && substr(s, p, 1) !~ /[ \t\r,}\]]/) p++
-      return substr(s, start, p - start)
-    }
-    # The members of an object, from its opening brace, into m[name] and
-    # names[1..count]; false when the line does not hold a whole object.
-    function members(   c, name) {
-      skip_blanks(); if (substr(s, p++, 1) != "{") return 0
-      skip_blanks(); if (substr(s, p, 1) == "}") { p++; return 1 }
-      while (p <= n) {
-        skip_blanks(); if (substr(s, p, 1) != "\"") return 0
-        name = text(); skip_blanks(); if (substr(s, p++, 1) != ":") return 0
-        if (depth == 0) { m[name] = value(); names[++count] = name } else value()
-        skip_blanks(); c = substr(s, p++, 1)
-        if (c == "}") return 1
-        if (c != ",") return 0
-      }
-      return 0
-    }
-    function started(member) {
-      return m[member] == "true" ? " (started)" : " (not started)"
-    }
-    {
-      s = $0; n = length(s); p = 1; count = 0; split("", m); split("", names)
-      if (!members()) {
-        if (m["event"] != "alert") print "(a line cut short) " s
-        next
-      }
-      kind = m["event"]
-      if (kind == "alert") next
-      if (kind == "launch") {
-        line = kind " " m["path"] (m["args"] == "" ? "" : " " m["args"]) started("started")
-      } else if (kind == "open-app") {
-        line = kind " " m["path"] started("started")
-      } else if (kind == "app-terminate") {
-        line = kind " " m["path"] " (process " m["pid"] ")"
-      } else if (kind == "trash") {
-        line = kind " " m["path"] (m["to"] == "null" ? "" : " to " m["to"]) \
-               (m["moved"] == "true" ? " (moved)" : " (not moved)")
-      } else if (kind == "activate" || kind == "task-terminate" ||
-                 kind == "open-url" || kind == "reveal") {
-        line = kind
-        for (i = 1; i <= count; i++)
-          if (names[i] != "event" && m[names[i]] != "") line = line " " m[names[i]]
-      } else {
+  jq -R -r '
+    # A value in words: a string as its text, an array as its items with
+    # spaces between them, anything else as written.
+    def words:
+      if type == "string" then .
+      elif type == "array" then map(words) | join(" ")
+      else tojson end;
+    def started: if .started then " (started)" else " (not started)" end;
+    . as $line
+    | (try fromjson catch null) as $e
+    | if ($e | type) != "object" then
+        if $line | startswith("{\"event\":\"alert\"") then empty
+        else "(a line cut short) " + $line end
+      elif $e.event == "alert" then empty
+      elif $e.event == "launch" then
+        "launch \($e.path)"
+        + (($e.args // []) | if length == 0 then "" else " " + words end)
+        + ($e | started)
+      elif $e.event == "open-app" then
+        "open-app \($e.path)" + ($e | started)
+      elif $e.event == "app-terminate" then
+        "app-terminate \($e.path) (process \($e.pid))"
+      elif $e.event == "trash" then
+        "trash \($e.path)"
+        + (if $e.to == null then "" else " to \($e.to)" end)
+        + (if $e.moved then " (moved)" else " (not moved)" end)
+      elif ($e.event | IN("activate", "task-terminate", "open-url", "reveal"))
+      then
+        [$e.event, ($e | to_entries[] | select(.key != "event")
+                    | .value | words | select(. != ""))] | join(" ")
+      else
         # One the summary does not know: every member, with its name.
-        line = kind
-        for (i = 1; i <= count; i++)
-          if (names[i] != "event")
-            line = line " " names[i] (m[names[i]] == "" ? "" : " " m[names[i]])
-      }
-      print line
-    }
+        [$e.event, ($e | to_entries[] | select(.key != "event")
+                    | .key + (.value | words
+                              | if . == "" then "" else " " + . end))]
+        | join(" ")
+      end
+    | gsub("(?<c>[\u0000-\u001f])"; .c | tojson | .[1:-1])
   ' "$1"
 }
 
