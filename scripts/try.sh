@@ -197,7 +197,9 @@ plain_events() {
         + (($e.args // []) | if length == 0 then "" else " " + words end)
         + ($e | started)
       elif $e.event == "open-app" then
-        "open-app \($e.path)" + ($e | started)
+        "open-app \($e.path)"
+        + (if $e.brought_to_front then " (brought to the front)"
+           else ($e | started) end)
       elif $e.event == "app-terminate" then
         "app-terminate \($e.path) (process \($e.pid))"
       elif $e.event == "trash" then

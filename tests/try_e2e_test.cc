@@ -267,6 +267,20 @@ TEST_F(TryOut, DesktopRequestsAreSaidInPlainWordsOneLineEach) {
   EXPECT_TRUE(Has(screen, "\nApplications: Tesvar.app\n")) << screen;
 }
 
+TEST_F(TryOut, ASecondOpenIsSaidAsBringingTesvarToTheFront) {
+  Pty pty(100);
+  Start(pty, {"repair"});
+  Answer(pty, {"2\n", "1\n", "1\n", "3\n"});
+  EXPECT_EQ(pty.Finish(), 0) << pty.Screen();
+  const std::string desktop = DesktopLines(pty.Screen());
+  const std::string first = "  open-app /Applications/Tesvar.app (started)\n";
+  const std::string second =
+      "  open-app /Applications/Tesvar.app (brought to the front)\n";
+  const std::size_t opened = desktop.find(first);
+  ASSERT_NE(opened, std::string::npos) << pty.Screen();
+  EXPECT_NE(desktop.find(second, opened), std::string::npos) << pty.Screen();
+}
+
 TEST_F(TryOut, TheMoveToTheBinIsSaidWithWhereItWent) {
   Pty pty;
   Start(pty, {"uninstaller"});
