@@ -72,6 +72,22 @@ suite_result() {
   fi
 }
 
+# Each test that CTest's log LOG lists as skipped, with its reason: CTest
+# keeps a passing test's output to itself, so the skipped ones are run
+# again, alone, from the build folder BUILD, and GoogleTest's reason read.
+print_skips() {
+  local names
+  names=$(sed -n 's/^[[:space:]]*[0-9]* - \([^ ]*\) (Skipped)$/\1/p' "$1" |
+            paste -sd : -)
+  [ -n "$names" ] || return 0
+  echo "Skipped, and why:"
+  "$2/tesvar_tests" --gtest_filter="$names" 2>&1 | awk '
+    /^\[ RUN/ { name = $NF; why = ""; reading = 0; next }
+    / Skipped$/ { reading = 1; next }
+    /^\[  SKIPPED \]/ && reading { print "  " name ": " why; reading = 0; next }
+    reading && NF { why = why (why == "" ? "" : " ") $0 }'
+}
+
 # Builds PRESET and runs its tests; suites[PRESET] says how many passed.
 run_suite() {
   local preset=$1
@@ -80,6 +96,14 @@ run_suite() {
   cmake --build --preset "$preset" -j "$jobs"
   ctest --preset "$preset" -j "$test_jobs" 2>&1 | tee "$scratch/$preset.log"
   suites[$preset]=$(suite_result "$scratch/$preset.log")
+  print_skips "$scratch/$preset.log" "$(preset_build_dir "$preset")"
+}
+
+# Where PRESET builds, as CMakePresets.json says.
+preset_build_dir() {
+  jq -r --arg p "$1" \
+    '.configurePresets[] | select(.name == $p) | .binaryDir' CMakePresets.json |
+    sed "s|\${sourceDir}|$PWD|"
 }
 
 # A test that passes only most of the time hides a fault in the test or in

@@ -468,6 +468,13 @@ bool SimMac::OrdinaryUserReaches(const std::string& executable) const {
   return done == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
+std::string SimMac::CopyForOrdinaryUser(const std::string& bundle) const {
+  const fs::path copy = Host("/Users/Shared") / fs::path(bundle).filename();
+  fs::create_directories(copy.parent_path());
+  fs::copy(bundle, copy, fs::copy_options::recursive);
+  return ExecutableOf(copy.string());
+}
+
 ToolRun SimMac::RunAsOrdinaryUser(const std::string& executable) const {
   if (geteuid() != 0) return Run(executable);
   // The user may look into the simulated Mac and write the event log, and

@@ -134,6 +134,11 @@ class SimMac {
   // when the build, or the temporary folder, lies in a folder that only
   // root may enter.
   bool OrdinaryUserReaches(const std::string& executable) const;
+  // A copy of |bundle| in /Users/Shared of this simulated Mac, which the
+  // ordinary user reaches whenever the simulated Mac itself is reached, as
+  // the build may not be (a clone in a folder only root may enter); the
+  // copy's executable.
+  std::string CopyForOrdinaryUser(const std::string& bundle) const;
   ToolRun RunRepair() const { return Run(ExecutableOf(RepairBundle())); }
   ToolRun RunUninstaller() const {
     return Run(ExecutableOf(UninstallerBundle()));

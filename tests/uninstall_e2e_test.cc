@@ -375,10 +375,10 @@ TEST_F(UninstallTest, InstallPathThatCannotBeLookedAtIsNotTakenForNothing) {
   // /Applications unreadable: whether Tesvar is there cannot be told. The
   // check refuses, and Tesvar, running, is neither asked to quit, reset nor
   // moved.
-  const std::string tool = ExecutableOf(UninstallerBundle());
+  const std::string tool = mac_.CopyForOrdinaryUser(UninstallerBundle());
   if (!mac_.OrdinaryUserReaches(tool))
-    GTEST_SKIP() << "run as root, and nobody cannot reach " << tool << " or "
-                 << mac_.root();
+    GTEST_SKIP() << "run as root, and nobody cannot reach the simulated Mac "
+                 << mac_.root() << " (TMPDIR in a folder only root enters)";
   const pid_t app = mac_.StartApp(kApp);
   ASSERT_EQ(chmod(mac_.Host("/Applications").c_str(), 0600), 0);
   mac_.SetAnswers({kMenuUninstall, ConfirmUninstall(0), kDone});
