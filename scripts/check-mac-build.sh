@@ -6,9 +6,12 @@
 # (mac-sdk-stand-in/), compiled with -Wall -Wextra -Werror and linked with LLD's
 # Mach-O linker into the two application bundles, and with them the seam's
 # contract suite and its stand-in app (GoogleTest built from Debian's
-# sources). Nothing is run: there is no Mac here. Signing is skipped (there
-# is no codesign), and the build says so. First it checks that no symbol is
-# listed by two of the library stubs; after the build:
+# sources). The C library's headers and libSystem's stub are Apple's own, of
+# macOS 13, which scripts/install-deps.sh installs. Nothing is run: there is
+# no Mac here. Nothing is signed either: codesign is Apple's, and CMake's
+# configure step, which says so in its log, leaves the bundles unsigned. First it
+# checks that no symbol is listed by two of the library stubs; after the
+# build:
 #   - every compile line targets arm64 and macOS 13.4 and treats warnings as
 #     errors, and every Objective-C++ line compiles under ARC;
 #   - each bundle's layout, and the tool's Info.plist keys;
@@ -47,7 +50,30 @@ tool ld64.lld lld-14 >/dev/null
 # link.
 unset LIBRARY_PATH
 
+# Apple's own C headers and libSystem's stub, which the install step puts
+# in a cache of the machine's; the toolchain reads where from here.
+source scripts/macos-libc.sh
+[ -f "$macos_libc/complete" ] ||
+  fail "Apple's macOS 13 C headers are not in $macos_libc: run scripts/install-deps.sh"
+export TESVAR_MACOS_LIBC=$macos_libc
+
 # ---- The stubs --------------------------------------------------------------
+
+# The symbols that the stub STUB exports, one a line. llvm-nm reads only a
+# stub's first document, and Apple's libSystem stub holds one for each
+# library it re-exports (libsystem_c, libsystem_kernel, ...), which the
+# linker reads too: each document is read on its own.
+stub_symbols() {  # STUB
+  local parts part status=0
+  parts=$(mktemp -d)
+  awk -v parts="$parts" '/^--- / { n++ } { print > (parts "/" n ".tbd") }' "$1"
+  for part in "$parts"/*.tbd; do
+    "$nm" -j "$part" >>"$parts/symbols" || status=1
+  done
+  grep -v -e '^$' -e ':$' "$parts/symbols" | sort -u
+  rm -rf "$parts"
+  return "$status"
+}
 
 # A symbol is exported by one library only. Listed by two stubs, ld64.lld
 # binds it to whichever it reads first, which may be a library that does not
@@ -57,8 +83,9 @@ unset LIBRARY_PATH
 say "checking that no symbol is listed by two library stubs"
 twice=$(
   while IFS= read -r -d '' stub; do
-    "$nm" -j "$stub" | grep -v -e '^$' -e ':$' | sort -u | sed "s|\$| $stub|"
-  done < <(find mac-sdk-stand-in -name '*.tbd' -print0 | sort -z) |
+    stub_symbols "$stub" | sed "s|\$| $stub|"
+  done < <(find mac-sdk-stand-in "$macos_libc/lib" -name '*.tbd' -print0 |
+             sort -z) |
     sort | awk '$1 == last { print $1 " is listed by " where " and by " $2 }
                 { last = $1; where = $2 }') ||
   fail "llvm-nm could not read the library stubs"
@@ -77,13 +104,17 @@ cmake -S . -B "$build" -G Ninja \
   tail -n 40 "$build/configure.log" >&2
   fail "the Apple branch does not configure"
 }
-grep -h -o 'codesign not found.*' "$build/configure.log" || true
 
+# The project's compile lines, and GoogleTest's (from /usr/src/), which are
+# not ours to hold to -Werror: counted apart, so that the number said here is
+# the one checked below.
+all_commands=$(ninja -C "$build" -t commands | grep -e ' -c ' | sort -u)
+commands=$(grep -v -e ' -c /usr/src/' <<<"$all_commands")
 # Measured: 15 s on 15 cores, 32 s with taskset -c 0,1.
-say "building $(ninja -C "$build" -t commands | grep -c -e ' -c ') sources" \
-    "(GoogleTest's among them) for $arch and macOS $minimum, and linking both" \
-    "bundles, the contract suite and its stand-in (about 15 s on 15 cores," \
-    "30 s on 2)"
+say "building $(wc -l <<<"$commands") of the project's sources (and" \
+    "GoogleTest's $(grep -c -e ' -c /usr/src/' <<<"$all_commands")) for" \
+    "$arch and macOS $minimum, and linking both bundles, the contract suite" \
+    "and its stand-in, unsigned (about 15 s on 15 cores, 30 s on 2)"
 ninja -C "$build" >"$build/build.log" 2>&1 || {
   grep -v '^\[' "$build/build.log" | tail -n 60 >&2
   fail "the macOS side does not build (all of it: $build/build.log)"
@@ -93,9 +124,6 @@ ninja -C "$build" >"$build/build.log" 2>&1 || {
 
 say "checking the compile lines, the bundles and the executables"
 
-# The project's own: GoogleTest's sources are not ours to hold to -Werror.
-commands=$(ninja -C "$build" -t commands | grep -e ' -c ' |
-             grep -v -e ' -c /usr/src/' | sort -u)
 # Every .mm file and every shared .cc file, main.cc once for each bundle,
 # and the contract suite with its macOS fixture and stand-in.
 expected=$(find src/platform/mac tests/contract -name '*.mm'
@@ -199,7 +227,7 @@ check_bundle "Tesvar Uninstaller" com.dorvane.tesvar.uninstaller
 check_layout "Tesvar Contract Stand-in"
 check_executable "$build/tesvar_contract_tests"
 
-echo "check-mac-build: $sources sources compiled for $arch, macOS $minimum," \
+echo "check-mac-build: $sources of the project's sources compiled for $arch, macOS $minimum," \
      "and linked into both bundles, the contract suite and its stand-in:" \
      "laid out, their keys in place, loading only system libraries, nothing" \
      "left undefined, no symbol in two stubs (nothing run)"
