@@ -65,7 +65,6 @@ typedef NS_ENUM(NSUInteger, NSApplicationTerminateReply) {
 - (BOOL)setActivationPolicy:(NSApplicationActivationPolicy)activationPolicy;
 - (void)activateIgnoringOtherApps:(BOOL)ignoreOtherApps
     API_DEPRECATED("Use -activate instead.", macos(10.0, 14.0));
-- (void)activate API_AVAILABLE(macos(14.0));
 - (void)finishLaunching;
 @end
 
