@@ -1,21 +1,22 @@
 #!/usr/bin/env bash
 # Builds the macOS side on Linux, as far as Linux allows, and checks what
 # came out. The project's Apple branch is configured through a Darwin
-# toolchain (mac-sdk-stand-in/darwin.toolchain.cmake) against the project's own
-# declarations of the Apple API and text-based stubs of the system libraries
-# (mac-sdk-stand-in/), compiled with -Wall -Wextra -Werror and linked with LLD's
-# Mach-O linker into the two application bundles, and with them the seam's
-# contract suite and its stand-in app (GoogleTest built from Debian's
-# sources). The C library's headers and libSystem's stub are Apple's own, of
-# macOS 13, which scripts/install-deps.sh installs. Nothing is run: there is
-# no Mac here. Nothing is signed either: codesign is Apple's, and CMake's
-# configure step, which says so in its log, leaves the bundles unsigned. First it
-# checks that no symbol is listed by two of the library stubs; after the
-# build:
+# toolchain (mac-sdk-stand-in/darwin.toolchain.cmake): Apple's own macOS 13 C
+# headers and libSystem stub, which scripts/install-deps.sh installs, and
+# the project's own declarations of Apple's frameworks and stubs of the
+# other libraries (mac-sdk-stand-in/). It is compiled with -Wall -Wextra
+# -Werror and linked with LLD's Mach-O linker into the tool's two bundles,
+# the stand-in Tesvar, and the seam's contract suite and its stand-in app
+# (GoogleTest built from Debian's sources). Nothing is run: there is no Mac
+# here. Nothing is signed either: codesign is Apple's, and the configure
+# step leaves the bundles unsigned. First it checks that no symbol is listed
+# by two of the library stubs; after the build:
 #   - every compile line targets arm64 and macOS 13.4 and treats warnings as
 #     errors, and every Objective-C++ line compiles under ARC;
-#   - each bundle's layout, and the tool's Info.plist keys;
-#   - each executable (the tool's two, the contract suite, the stand-in): a
+#   - each bundle's layout, and the Info.plist keys of the tool's and the
+#     stand-in Tesvar's;
+#   - each executable (the tool's two, the stand-in Tesvar, the contract
+#     suite and its stand-in): a
 #     64-bit Arm Mach-O executable for macOS 13.4 that
 #     loads only system libraries, from /usr/lib/ and
 #     /System/Library/Frameworks/, with nothing left undefined: every symbol
@@ -52,7 +53,7 @@ unset LIBRARY_PATH
 
 # Apple's own C headers and libSystem's stub, which the install step puts
 # in a cache of the machine's; the toolchain reads where from here.
-source scripts/macos-libc.sh
+macos_libc=$(scripts/macos-libc.sh)
 [ -f "$macos_libc/complete" ] ||
   fail "Apple's macOS 13 C headers are not in $macos_libc: run scripts/install-deps.sh"
 export TESVAR_MACOS_LIBC=$macos_libc
@@ -113,8 +114,9 @@ commands=$(grep -v -e ' -c /usr/src/' <<<"$all_commands")
 # Measured: 15 s on 15 cores, 32 s with taskset -c 0,1.
 say "building $(wc -l <<<"$commands") of the project's sources (and" \
     "GoogleTest's $(grep -c -e ' -c /usr/src/' <<<"$all_commands")) for" \
-    "$arch and macOS $minimum, and linking both bundles, the contract suite" \
-    "and its stand-in, unsigned (about 15 s on 15 cores, 30 s on 2)"
+    "$arch and macOS $minimum, and linking both bundles, the stand-in" \
+    "Tesvar, the contract suite and its stand-in, unsigned (about 15 s on 15" \
+    "cores, 30 s on 2)"
 ninja -C "$build" >"$build/build.log" 2>&1 || {
   grep -v '^\[' "$build/build.log" | tail -n 60 >&2
   fail "the macOS side does not build (all of it: $build/build.log)"
@@ -125,8 +127,9 @@ ninja -C "$build" >"$build/build.log" 2>&1 || {
 say "checking the compile lines, the bundles and the executables"
 
 # Every .mm file and every shared .cc file, main.cc once for each bundle,
-# and the contract suite with its macOS fixture and stand-in.
-expected=$(find src/platform/mac tests/contract -name '*.mm'
+# the contract suite with its macOS fixture and stand-in, and the stand-in
+# Tesvar.
+expected=$(find src/platform/mac tests/contract packaging -name '*.mm'
            find src -name '*.cc' ! -name '*_test.cc' ! -path 'src/platform/*'
            find tests/contract -name '*.cc' ! -name 'sim_*')
 while read -r source; do
@@ -202,16 +205,16 @@ check_layout() {  # NAME: NAME.app holds its Info.plist and executable only.
   check_executable "$bundle/Contents/MacOS/$executable"
 }
 
-check_bundle() {  # NAME IDENTIFIER: one of the tool's two bundles.
-  local plist="$build/$1.app/Contents/Info.plist" key expected
+check_bundle() {  # NAME IDENTIFIER: a bundle made from packaging/Info.plist.in.
+  local plist="$build/$1.app/Contents/Info.plist" key expected name=${1##*/}
   check_layout "$1"
   while read -r key expected; do
     [ "$(plist_string "$key" "$plist")" = "$expected" ] ||
       fail "$1: $key is '$(plist_string "$key" "$plist")', not '$expected'"
   done <<LIST
 CFBundleIdentifier $2
-CFBundleExecutable $1
-CFBundleName $1
+CFBundleExecutable $name
+CFBundleName $name
 CFBundlePackageType APPL
 CFBundleInfoDictionaryVersion 6.0
 LSMinimumSystemVersion $minimum
@@ -224,10 +227,12 @@ LIST
 }
 check_bundle "Tesvar Permission Repair" com.dorvane.tesvar.permissionrepair
 check_bundle "Tesvar Uninstaller" com.dorvane.tesvar.uninstaller
+check_bundle stand-in/Tesvar com.dorvane.tesvar
 check_layout "Tesvar Contract Stand-in"
 check_executable "$build/tesvar_contract_tests"
 
-echo "check-mac-build: $sources of the project's sources compiled for $arch, macOS $minimum," \
-     "and linked into both bundles, the contract suite and its stand-in:" \
-     "laid out, their keys in place, loading only system libraries, nothing" \
-     "left undefined, no symbol in two stubs (nothing run)"
+echo "check-mac-build: $sources of the project's sources compiled for $arch," \
+     "macOS $minimum, against Apple's C headers (Darwin's numbers pinned)," \
+     "and linked into both bundles, the stand-in Tesvar, the contract suite" \
+     "and its stand-in: laid out, their keys in place, loading only system" \
+     "libraries, nothing left undefined, no symbol in two stubs (nothing run)"
