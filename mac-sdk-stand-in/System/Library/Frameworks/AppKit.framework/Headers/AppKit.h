@@ -1,7 +1,7 @@
-// AppKit, as far as the macOS implementation uses it. Declarations only,
-// written from Apple's public documentation, with its signatures,
-// nullability and availability, for compiling on Linux; see the README at
-// the top of this folder.
+// AppKit, as far as the macOS implementation and the stand-in apps use it.
+// Declarations only, written from Apple's public documentation, with its
+// signatures, nullability and availability as of the macOS 13 SDK, for
+// compiling on Linux; see the README at the top of this folder.
 #ifndef TESVAR_MAC_SDK_APPKIT_H_
 #define TESVAR_MAC_SDK_APPKIT_H_
 
