@@ -8,7 +8,9 @@
 // Arm).
 #include <errno.h>
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/stat.h>
+#include <wchar.h>
 
 #include <cstddef>
 
@@ -31,3 +33,8 @@ static_assert(sizeof(struct stat) == 144);
 static_assert(offsetof(struct stat, st_mode) == 4);
 static_assert(sizeof(mode_t) == 2);
 static_assert(S_IFMT == 0170000 && S_IFREG == 0100000 && S_IFDIR == 0040000);
+// What libc++, whose headers are not Apple's here, lays out over libSystem's
+// types: a std::mutex is a pthread_mutex_t (48 bytes on Linux), a stream's
+// conversion state an mbstate_t (8 bytes on Linux).
+static_assert(sizeof(pthread_mutex_t) == 64);
+static_assert(sizeof(mbstate_t) == 128);
