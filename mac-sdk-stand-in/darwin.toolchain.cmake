@@ -24,16 +24,25 @@ find_program(CMAKE_INSTALL_NAME_TOOL
 find_program(TESVAR_LD64 NAMES ld64.lld ld64.lld-14
              PATHS /usr/lib/llvm-14/bin REQUIRED)
 
-# The C library's headers are Debian's for 64-bit Arm, standing in for the
-# SDK's (libc++ needs them): searched after every other folder, with the GNU
-# interfaces that libc++ uses, and with clang's Darwin meaning of __nonnull
-# put aside for glibc's own. darwin-libc.h gives the few names that Darwin's
-# C library spells differently. libc++ is macOS's C++ library.
-set(TESVAR_MAC_CHECK_FLAGS
-    "-stdlib=libc++ -U__nonnull -D_GNU_SOURCE -idirafter /usr/aarch64-linux-gnu/include -include ${CMAKE_CURRENT_LIST_DIR}/darwin-libc.h")
+# The C library's headers and libSystem's stub are Apple's own, of macOS 13
+# for 64-bit Arm, which scripts/install-deps.sh puts where
+# scripts/macos-libc.sh says and scripts/check-mac-build.sh passes on in
+# TESVAR_MACOS_LIBC. They are searched after clang's own headers, in the
+# order Zig, which ships them, searches them: those of the architecture,
+# then of macOS 13, then of every macOS. libc++ is macOS's C++ library.
+if(NOT DEFINED ENV{TESVAR_MACOS_LIBC}
+   OR NOT EXISTS "$ENV{TESVAR_MACOS_LIBC}/complete")
+  message(FATAL_ERROR "Apple's macOS 13 C headers are not installed at "
+          "'$ENV{TESVAR_MACOS_LIBC}': run scripts/install-deps.sh")
+endif()
+set(TESVAR_MACOS_LIBC_DIR "$ENV{TESVAR_MACOS_LIBC}")
+set(TESVAR_MAC_CHECK_FLAGS "-stdlib=libc++")
+foreach(folder aarch64-macos.13-none any-macos.13-any any-macos-any)
+  string(APPEND TESVAR_MAC_CHECK_FLAGS " -idirafter ${TESVAR_MACOS_LIBC_DIR}/include/${folder}")
+endforeach()
 set(CMAKE_CXX_FLAGS_INIT "${TESVAR_MAC_CHECK_FLAGS}")
 set(CMAKE_OBJCXX_FLAGS_INIT "${TESVAR_MAC_CHECK_FLAGS}")
-set(TESVAR_MAC_LINK_FLAGS "-stdlib=libc++ -fuse-ld=lld")
+set(TESVAR_MAC_LINK_FLAGS "-stdlib=libc++ -fuse-ld=lld -L${TESVAR_MACOS_LIBC_DIR}/lib")
 set(CMAKE_EXE_LINKER_FLAGS_INIT "${TESVAR_MAC_LINK_FLAGS}")
 set(CMAKE_SHARED_LINKER_FLAGS_INIT "${TESVAR_MAC_LINK_FLAGS}")
 set(CMAKE_MODULE_LINKER_FLAGS_INIT "${TESVAR_MAC_LINK_FLAGS}")

@@ -66,6 +66,25 @@ identity for a release; empty leaves them unsigned")
       RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}")
     tesvar_sign_bundle(${target} "${TESVAR_BUNDLE_IDENTIFIER}")
   endforeach()
+
+  # A stand-in Tesvar, for checking the tool by hand on a Mac without the
+  # real one: stand-in/Tesvar.app, with Tesvar's identifier (MAC.md says how
+  # to install it).
+  set(TESVAR_BUNDLE_NAME "Tesvar")
+  set(TESVAR_BUNDLE_IDENTIFIER "com.dorvane.tesvar")
+  set(TESVAR_EXECUTABLE "Tesvar")
+  set(info "${CMAKE_BINARY_DIR}/tesvar-stand-in-Info.plist")
+  configure_file("${CMAKE_CURRENT_LIST_DIR}/Info.plist.in" "${info}" @ONLY)
+  add_executable(tesvar-stand-in MACOSX_BUNDLE
+    "${CMAKE_CURRENT_LIST_DIR}/stand-in-tesvar/stand_in_tesvar.mm")
+  target_compile_options(tesvar-stand-in PRIVATE -fobjc-arc)
+  target_link_libraries(tesvar-stand-in PRIVATE "-framework AppKit"
+                        "-framework Foundation" "-framework CoreFoundation" objc)
+  set_target_properties(tesvar-stand-in PROPERTIES
+    OUTPUT_NAME "Tesvar"
+    MACOSX_BUNDLE_INFO_PLIST "${info}"
+    RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/stand-in")
+  tesvar_sign_bundle(tesvar-stand-in "${TESVAR_BUNDLE_IDENTIFIER}")
   return()
 endif()
 

@@ -1,18 +1,22 @@
 #!/usr/bin/env bash
 # Builds the macOS side on Linux, as far as Linux allows, and checks what
 # came out. The project's Apple branch is configured through a Darwin
-# toolchain (mac-sdk-stand-in/darwin.toolchain.cmake) against the project's own
-# declarations of the Apple API and text-based stubs of the system libraries
-# (mac-sdk-stand-in/), compiled with -Wall -Wextra -Werror and linked with LLD's
-# Mach-O linker into the two application bundles, and with them the seam's
-# contract suite and its stand-in app (GoogleTest built from Debian's
-# sources). Nothing is run: there is no Mac here. Signing is skipped (there
-# is no codesign), and the build says so. First it checks that no symbol is
-# listed by two of the library stubs; after the build:
+# toolchain (mac-sdk-stand-in/darwin.toolchain.cmake): Apple's own macOS 13 C
+# headers and libSystem stub, which scripts/install-deps.sh installs, and
+# the project's own declarations of Apple's frameworks and stubs of the
+# other libraries (mac-sdk-stand-in/). It is compiled with -Wall -Wextra
+# -Werror and linked with LLD's Mach-O linker into the tool's two bundles,
+# the stand-in Tesvar, and the seam's contract suite and its stand-in app
+# (GoogleTest built from Debian's sources). Nothing is run: there is no Mac
+# here. Nothing is signed either: codesign is Apple's, and the configure
+# step leaves the bundles unsigned. First it checks that no symbol is listed
+# by two of the library stubs; after the build:
 #   - every compile line targets arm64 and macOS 13.4 and treats warnings as
 #     errors, and every Objective-C++ line compiles under ARC;
-#   - each bundle's layout, and the tool's Info.plist keys;
-#   - each executable (the tool's two, the contract suite, the stand-in): a
+#   - each bundle's layout, and the Info.plist keys of the tool's and the
+#     stand-in Tesvar's;
+#   - each executable (the tool's two, the stand-in Tesvar, the contract
+#     suite and its stand-in): a
 #     64-bit Arm Mach-O executable for macOS 13.4 that
 #     loads only system libraries, from /usr/lib/ and
 #     /System/Library/Frameworks/, with nothing left undefined: every symbol
@@ -47,7 +51,30 @@ tool ld64.lld lld-14 >/dev/null
 # link.
 unset LIBRARY_PATH
 
+# Apple's own C headers and libSystem's stub, which the install step puts
+# in a cache of the machine's; the toolchain reads where from here.
+macos_libc=$(scripts/macos-libc.sh)
+[ -f "$macos_libc/complete" ] ||
+  fail "Apple's macOS 13 C headers are not in $macos_libc: run scripts/install-deps.sh"
+export TESVAR_MACOS_LIBC=$macos_libc
+
 # ---- The stubs --------------------------------------------------------------
+
+# The symbols that the stub STUB exports, one a line. llvm-nm reads only a
+# stub's first document, and Apple's libSystem stub holds one for each
+# library it re-exports (libsystem_c, libsystem_kernel, ...), which the
+# linker reads too: each document is read on its own.
+stub_symbols() {  # STUB
+  local parts part status=0
+  parts=$(mktemp -d)
+  awk -v parts="$parts" '/^--- / { n++ } { print > (parts "/" n ".tbd") }' "$1"
+  for part in "$parts"/*.tbd; do
+    "$nm" -j "$part" >>"$parts/symbols" || status=1
+  done
+  grep -v -e '^$' -e ':$' "$parts/symbols" | sort -u
+  rm -rf "$parts"
+  return "$status"
+}
 
 # A symbol is exported by one library only. Listed by two stubs, ld64.lld
 # binds it to whichever it reads first, which may be a library that does not
@@ -57,8 +84,9 @@ unset LIBRARY_PATH
 say "checking that no symbol is listed by two library stubs"
 twice=$(
   while IFS= read -r -d '' stub; do
-    "$nm" -j "$stub" | grep -v -e '^$' -e ':$' | sort -u | sed "s|\$| $stub|"
-  done < <(find mac-sdk-stand-in -name '*.tbd' -print0 | sort -z) |
+    stub_symbols "$stub" | sed "s|\$| $stub|"
+  done < <(find mac-sdk-stand-in "$macos_libc/lib" -name '*.tbd' -print0 |
+             sort -z) |
     sort | awk '$1 == last { print $1 " is listed by " where " and by " $2 }
                 { last = $1; where = $2 }') ||
   fail "llvm-nm could not read the library stubs"
@@ -77,13 +105,18 @@ cmake -S . -B "$build" -G Ninja \
   tail -n 40 "$build/configure.log" >&2
   fail "the Apple branch does not configure"
 }
-grep -h -o 'codesign not found.*' "$build/configure.log" || true
 
+# The project's compile lines, and GoogleTest's (from /usr/src/), which are
+# not ours to hold to -Werror: counted apart, so that the number said here is
+# the one checked below.
+all_commands=$(ninja -C "$build" -t commands | grep -e ' -c ' | sort -u)
+commands=$(grep -v -e ' -c /usr/src/' <<<"$all_commands")
 # Measured: 15 s on 15 cores, 32 s with taskset -c 0,1.
-say "building $(ninja -C "$build" -t commands | grep -c -e ' -c ') sources" \
-    "(GoogleTest's among them) for $arch and macOS $minimum, and linking both" \
-    "bundles, the contract suite and its stand-in (about 15 s on 15 cores," \
-    "30 s on 2)"
+say "building $(wc -l <<<"$commands") of the project's sources (and" \
+    "GoogleTest's $(grep -c -e ' -c /usr/src/' <<<"$all_commands")) for" \
+    "$arch and macOS $minimum, and linking both bundles, the stand-in" \
+    "Tesvar, the contract suite and its stand-in, unsigned (about 15 s on 15" \
+    "cores, 30 s on 2)"
 ninja -C "$build" >"$build/build.log" 2>&1 || {
   grep -v '^\[' "$build/build.log" | tail -n 60 >&2
   fail "the macOS side does not build (all of it: $build/build.log)"
@@ -93,12 +126,10 @@ ninja -C "$build" >"$build/build.log" 2>&1 || {
 
 say "checking the compile lines, the bundles and the executables"
 
-# The project's own: GoogleTest's sources are not ours to hold to -Werror.
-commands=$(ninja -C "$build" -t commands | grep -e ' -c ' |
-             grep -v -e ' -c /usr/src/' | sort -u)
 # Every .mm file and every shared .cc file, main.cc once for each bundle,
-# and the contract suite with its macOS fixture and stand-in.
-expected=$(find src/platform/mac tests/contract -name '*.mm'
+# the contract suite with its macOS fixture and stand-in, and the stand-in
+# Tesvar.
+expected=$(find src/platform/mac tests/contract packaging -name '*.mm'
            find src -name '*.cc' ! -name '*_test.cc' ! -path 'src/platform/*'
            find tests/contract -name '*.cc' ! -name 'sim_*')
 while read -r source; do
@@ -174,16 +205,16 @@ check_layout() {  # NAME: NAME.app holds its Info.plist and executable only.
   check_executable "$bundle/Contents/MacOS/$executable"
 }
 
-check_bundle() {  # NAME IDENTIFIER: one of the tool's two bundles.
-  local plist="$build/$1.app/Contents/Info.plist" key expected
+check_bundle() {  # NAME IDENTIFIER: a bundle made from packaging/Info.plist.in.
+  local plist="$build/$1.app/Contents/Info.plist" key expected name=${1##*/}
   check_layout "$1"
   while read -r key expected; do
     [ "$(plist_string "$key" "$plist")" = "$expected" ] ||
       fail "$1: $key is '$(plist_string "$key" "$plist")', not '$expected'"
   done <<LIST
 CFBundleIdentifier $2
-CFBundleExecutable $1
-CFBundleName $1
+CFBundleExecutable $name
+CFBundleName $name
 CFBundlePackageType APPL
 CFBundleInfoDictionaryVersion 6.0
 LSMinimumSystemVersion $minimum
@@ -196,10 +227,12 @@ LIST
 }
 check_bundle "Tesvar Permission Repair" com.dorvane.tesvar.permissionrepair
 check_bundle "Tesvar Uninstaller" com.dorvane.tesvar.uninstaller
+check_bundle stand-in/Tesvar com.dorvane.tesvar
 check_layout "Tesvar Contract Stand-in"
 check_executable "$build/tesvar_contract_tests"
 
-echo "check-mac-build: $sources sources compiled for $arch, macOS $minimum," \
-     "and linked into both bundles, the contract suite and its stand-in:" \
-     "laid out, their keys in place, loading only system libraries, nothing" \
-     "left undefined, no symbol in two stubs (nothing run)"
+echo "check-mac-build: $sources of the project's sources compiled for $arch," \
+     "macOS $minimum, against Apple's C headers (Darwin's numbers pinned)," \
+     "and linked into both bundles, the stand-in Tesvar, the contract suite" \
+     "and its stand-in: laid out, their keys in place, loading only system" \
+     "libraries, nothing left undefined, no symbol in two stubs (nothing run)"

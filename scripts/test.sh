@@ -43,7 +43,7 @@ make_run_tmp() {
 # .clang-format.
 check_formatting() {
   echo "== formatting"
-  local files=(src tests fuzz bench mac-sdk-stand-in -type f
+  local files=(src tests fuzz bench mac-sdk-stand-in packaging -type f
                \( -name '*.cc' -o -name '*.h' -o -name '*.mm' \))
   formatted=$(find "${files[@]}" | wc -l)
   find "${files[@]}" -exec clang-format --dry-run --Werror {} +

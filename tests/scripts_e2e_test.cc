@@ -1,6 +1,7 @@
 // The test command, driven as its users drive it: its leftover check called
 // on its own (the script sourced), and its refusal of an argument it does
-// not take.
+// not take; and the Mac's test command as far as it runs here, printing the
+// list of what a person checks.
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -196,6 +197,41 @@ TEST(TestCommand, RefusesAnArgumentItDoesNotTakeByName) {
     EXPECT_EQ(run.status, 2) << run.said;
     EXPECT_EQ(run.said, "scripts/test.sh: no such choice: '" + args.back() +
                             "'\nusage: scripts/test.sh [quick]\n");
+  }
+}
+
+const std::string kMacTestCommand =
+    std::string(TESVAR_SOURCE_DIR) + "/scripts/test-mac.sh";
+
+// The Mac's test command ends on the list of what only a person can check,
+// which it reads from MAC.md: all of that section, and nothing of the next.
+TEST(MacTestCommand, PrintsTheHandCheckListFromMacMd) {
+  const Finished printed =
+      RunBash(R"(source "$1" && print_hand_checks "$2")",
+              {kMacTestCommand, std::string(TESVAR_SOURCE_DIR) + "/MAC.md"});
+  EXPECT_EQ(printed.status, 0) << printed.said;
+  EXPECT_NE(printed.said.find("\n1. **"), std::string::npos) << printed.said;
+  EXPECT_NE(printed.said.find("Open questions"), std::string::npos);
+  EXPECT_EQ(printed.said.find("\n## "), std::string::npos) << printed.said;
+}
+
+// A list that has moved, or a section left empty, stops the command loudly
+// rather than printing nothing.
+TEST(MacTestCommand, FailsWhenTheListComesOutEmpty) {
+  const Folder folder(MakeTempDir("tesvar-mac-md"));
+  for (const char* doc :
+       {"# Tesvar\n\n## Building on a Mac\n\nText.\n",
+        "## Checking on a Mac\n\n  \n## What stays unknown\n\n1. Much.\n"}) {
+    SCOPED_TRACE(doc);
+    const std::string path = folder.path() + "/MAC.md";
+    { std::ofstream(path) << doc; }
+    const Finished printed = RunBash(R"(source "$1" && print_hand_checks "$2")",
+                                     {kMacTestCommand, path});
+    EXPECT_EQ(printed.status, 1) << printed.said;
+    EXPECT_EQ(printed.said,
+              "test-mac: no hand-check list under \"## Checking "
+              "on a Mac\" in " +
+                  path + "\n");
   }
 }
 

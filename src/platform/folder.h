@@ -4,6 +4,9 @@
 #ifndef TESVAR_PLATFORM_FOLDER_H_
 #define TESVAR_PLATFORM_FOLDER_H_
 
+#include <unistd.h>
+
+#include <cstddef>
 #include <memory>
 #include <optional>
 #include <string>
@@ -12,7 +15,20 @@
 
 namespace platform {
 
-class Folder;  // Defined by each platform.
+// The largest Info.plist that IdentifierInFolder reads, on both platforms: a
+// real one is a few kilobytes, and the folder is not the tool's to trust.
+inline constexpr std::size_t kMaxInfoPlistBytes = 1 << 20;
+
+// A folder held open by its descriptor, closed with its last reference. The
+// same on both platforms, each of which opens it with open(2).
+class Folder {
+ public:
+  explicit Folder(int fd) : fd(fd) {}
+  ~Folder() { close(fd); }
+  Folder(const Folder&) = delete;
+  Folder& operator=(const Folder&) = delete;
+  int fd;
+};
 using FolderRef = std::shared_ptr<const Folder>;
 
 // open(2) with O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC: the folder
@@ -31,8 +47,8 @@ std::string PathOfFolder(const FolderRef& folder);
 // folder, opened relative to its descriptor (openat(2)), read, and parsed
 // with NSPropertyListSerialization propertyListWithData:options:format:error:.
 // Absent when there is no readable property list there (a file that is not
-// a regular one, such as a FIFO, is not opened), or no string under that
-// key.
+// a regular one, such as a FIFO, is not opened, nor one larger than
+// kMaxInfoPlistBytes), or no string under that key.
 std::optional<std::string> IdentifierInFolder(const FolderRef& folder);
 
 }  // namespace platform

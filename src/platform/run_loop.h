@@ -13,9 +13,12 @@ using DateRef = std::shared_ptr<const Date>;
 DateRef DateWithTimeIntervalSinceNow(double seconds);
 // timeIntervalSinceNow: seconds left until the date, 0.0 or less once passed.
 double TimeIntervalSinceNow(const DateRef& date);
-// NSRunLoop currentRunLoop runUntilDate:. May return early when something the
-// platform watches changes state, never later than the date (give or take the
-// scheduler).
+// NSRunLoop currentRunLoop runUntilDate:: returns at the date (give or take
+// the scheduler), never later. On a Mac never earlier either: only a run loop
+// with no input source returns at once (Apple's documentation of
+// runUntilDate:), and an AppKit app's main one has the window server's. The
+// simulated Mac may return early, when something it watches changes state;
+// a caller loops on its own condition and deadline, as WaitWhile does.
 void RunCurrentRunLoopUntilDate(const DateRef& date);
 
 }  // namespace platform

@@ -32,19 +32,20 @@ void SetActivationPolicy(long policy) {
 
 void ActivateIgnoringOtherApps(bool flag) {
   // From macOS 14 activation is a request, made with activate, which the
-  // system may decline; the older call is deprecated there. The version is
-  // asked of Foundation rather than with @available, whose test lives in
-  // the compiler's own runtime library: this way every symbol the program
-  // uses comes from a system library, as the Mac build check verifies.
+  // system may decline; the older call is deprecated there. activate is
+  // declared only from the macOS 14 SDK (Xcode 15) on, so it is sent by its
+  // selector, which the macOS 13 SDK compiles too. The version is asked of
+  // Foundation rather than with @available, whose test lives in the
+  // compiler's own runtime library: this way every symbol the program uses
+  // comes from a system library, as the Mac build check verifies.
   const NSOperatingSystemVersion sonoma = {14, 0, 0};
-#pragma clang diagnostic push
-#pragma clang diagnostic ignored "-Wunguarded-availability-new"
-#pragma clang diagnostic ignored "-Wdeprecated-declarations"
   if ([[NSProcessInfo processInfo] isOperatingSystemAtLeastVersion:sonoma]) {
-    [NSApp activate];
-  } else {
-    [NSApp activateIgnoringOtherApps:flag ? YES : NO];
+    [NSApp performSelector:@selector(activate)];
+    return;
   }
+#pragma clang diagnostic push
+#pragma clang diagnostic ignored "-Wdeprecated-declarations"
+  [NSApp activateIgnoringOtherApps:flag ? YES : NO];
 #pragma clang diagnostic pop
 }
 

@@ -10,37 +10,48 @@
 namespace platform {
 namespace {
 
-// As CoreFoundation bounds an Info.plist it is asked to read.
-constexpr std::size_t kMaxInfoPlistBytes = 1 << 20;
+// Reads |fd| to its end into |bytes|: false on an error, or as soon as it
+// holds more than |limit| bytes.
+bool ReadToEnd(int fd, std::size_t limit, std::string* bytes) {
+  char buffer[16384];
+  for (;;) {
+    const ssize_t n = read(fd, buffer, sizeof buffer);
+    if (n == 0) return true;
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return false;
+    if (bytes->size() + static_cast<std::size_t>(n) > limit) return false;
+    bytes->append(buffer, static_cast<std::size_t>(n));
+  }
+}
 
-// The regular file at |name| in the folder |folder|, read whole into
-// |bytes|: never a FIFO, whose open could wait, nor more than the limit.
-bool ReadRegularFileAt(int folder, const char* name, std::string* bytes) {
+// The regular file at |name| in the folder |folder|, opened for reading; -1
+// for anything else. A FIFO is never opened (its open could wait), and what
+// was put there between the look and the open is closed again.
+int OpenRegularFileAt(int folder, const char* name) {
   struct stat st;
-  if (fstatat(folder, name, &st, 0) != 0 || !S_ISREG(st.st_mode)) return false;
+  if (fstatat(folder, name, &st, 0) != 0 || !S_ISREG(st.st_mode)) return -1;
   int fd;
   do {
     fd = openat(folder, name, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   } while (fd < 0 && errno == EINTR);
-  if (fd < 0) return false;
-  bool read_all = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
-  char buffer[16384];
-  while (read_all) {
-    const ssize_t n = read(fd, buffer, sizeof buffer);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0 || bytes->size() + static_cast<std::size_t>(n) > kMaxInfoPlistBytes) {
-      read_all = n == 0;
-      break;
-    }
-    bytes->append(buffer, static_cast<std::size_t>(n));
+  if (fd >= 0 && (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))) {
+    close(fd);
+    return -1;
   }
+  return fd;
+}
+
+// The regular file at |name| in |folder|, read whole into |bytes|, when it
+// holds no more than the limit.
+bool ReadRegularFileAt(int folder, const char* name, std::string* bytes) {
+  const int fd = OpenRegularFileAt(folder, name);
+  if (fd < 0) return false;
+  const bool read = ReadToEnd(fd, kMaxInfoPlistBytes, bytes);
   close(fd);
-  return read_all;
+  return read;
 }
 
 }  // namespace
-
-Folder::~Folder() { close(fd); }
 
 FolderRef OpenFolder(const URLRef& url) {
   if (!url) return nullptr;
@@ -56,8 +67,13 @@ FolderRef OpenFolder(const URLRef& url) {
 }
 
 std::string PathOfFolder(const FolderRef& folder) {
-  // The kernel answers from the descriptor, with no access check, wherever
-  // the folder is now: the Bin, which macOS keeps private, included.
+  // The kernel answers from the descriptor, wherever the folder is now: the
+  // Bin, which macOS keeps private, included, since privacy is checked when
+  // a path is looked up and this descriptor was opened before the move. XNU
+  // puts every fcntl command to the MAC policies (mac_file_check_fcntl in
+  // bsd/kern/kern_descrip.c), and a sandbox profile can refuse F_GETPATH
+  // (its system-fcntl operation filters by command); the tool is not
+  // sandboxed, and no policy of macOS's is known to refuse it otherwise.
   char path[PATH_MAX];
   if (!folder || fcntl(folder->fd, F_GETPATH, path) == -1) return std::string();
   return path;

@@ -21,16 +21,6 @@ class Bundle {
   NSBundle* bundle;
 };
 
-// A folder held open by its descriptor.
-class Folder {
- public:
-  explicit Folder(int fd) : fd(fd) {}
-  ~Folder();
-  Folder(const Folder&) = delete;
-  Folder& operator=(const Folder&) = delete;
-  int fd;
-};
-
 class Alert {
  public:
   NSAlert* alert;

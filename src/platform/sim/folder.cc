@@ -36,8 +36,6 @@ std::string HostPathOf(int fd) {
 
 }  // namespace
 
-Folder::~Folder() { close(fd); }
-
 FolderRef OpenFolder(const URLRef& url) {
   const std::string path = Path(url);
   if (path.empty()) return nullptr;

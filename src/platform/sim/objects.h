@@ -25,15 +25,6 @@ class URL {
   bool is_file;
 };
 
-class Folder {
- public:
-  explicit Folder(int fd) : fd(fd) {}
-  ~Folder();
-  Folder(const Folder&) = delete;
-  Folder& operator=(const Folder&) = delete;
-  int fd;
-};
-
 class Bundle {
  public:
   std::optional<std::string> identifier;

@@ -11,10 +11,11 @@
 #include <string>
 #include <string_view>
 
+#include "platform/folder.h"
+
 namespace sim {
 
-// An Info.plist larger than this is not read.
-inline constexpr std::size_t kMaxInfoPlistBytes = 1 << 20;
+using platform::kMaxInfoPlistBytes;  // The one limit: platform/folder.h.
 // Deepest nesting accepted: of elements in XML, of containers in binary.
 inline constexpr int kMaxPlistDepth = 64;
 // Most objects a binary property list may expand to, a shared object counted

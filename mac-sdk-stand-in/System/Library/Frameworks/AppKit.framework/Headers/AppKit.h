@@ -1,7 +1,7 @@
-// AppKit, as far as the macOS implementation uses it. Declarations only,
-// written from Apple's public documentation, with its signatures,
-// nullability and availability, for compiling on Linux; see the README at
-// the top of this folder.
+// AppKit, as far as the macOS implementation and the stand-in apps use it.
+// Declarations only, written from Apple's public documentation, with its
+// signatures, nullability and availability as of the macOS 13 SDK, for
+// compiling on Linux; see the README at the top of this folder.
 #ifndef TESVAR_MAC_SDK_APPKIT_H_
 #define TESVAR_MAC_SDK_APPKIT_H_
 
@@ -16,9 +16,14 @@ NS_ASSUME_NONNULL_BEGIN
 
 @interface NSView : NSResponder
 @property NSRect frame;
+- (void)addSubview:(NSView*)view;
 @end
 
 @interface NSControl : NSView
+@end
+
+@interface NSTextField : NSControl
++ (instancetype)wrappingLabelWithString:(NSString*)stringValue API_AVAILABLE(macos(10.12));
 @end
 
 typedef NSInteger NSControlStateValue API_AVAILABLE(macos(10.13));
@@ -32,9 +37,48 @@ static const NSControlStateValue NSControlStateValueOn API_AVAILABLE(macos(10.13
 @property NSControlStateValue state;
 @end
 
+// ---- Windows and menus (the stand-in Tesvar's) -----------------------------
+
+typedef NS_OPTIONS(NSUInteger, NSWindowStyleMask) {
+  NSWindowStyleMaskTitled API_AVAILABLE(macos(10.12)) = 1 << 0,
+  NSWindowStyleMaskMiniaturizable API_AVAILABLE(macos(10.12)) = 1 << 2,
+};
+
+typedef NS_ENUM(NSUInteger, NSBackingStoreType) {
+  NSBackingStoreBuffered = 2,
+};
+
+@interface NSWindow : NSResponder
+- (instancetype)initWithContentRect:(NSRect)contentRect
+                          styleMask:(NSWindowStyleMask)style
+                            backing:(NSBackingStoreType)backingStoreType
+                              defer:(BOOL)flag;
+@property(copy) NSString* title;
+@property(nullable, strong) __kindof NSView* contentView;
+@property(getter=isReleasedWhenClosed) BOOL releasedWhenClosed;
+- (void)center;
+- (void)makeKeyAndOrderFront:(nullable id)sender;
+@end
+
+@class NSMenu;
+
+@interface NSMenuItem : NSObject
+- (instancetype)initWithTitle:(NSString*)string
+                       action:(nullable SEL)selector
+                keyEquivalent:(NSString*)charCode;
+@property(nullable, strong) NSMenu* submenu;
+@end
+
+@interface NSMenu : NSObject
+- (instancetype)initWithTitle:(NSString*)title;
+- (void)addItem:(NSMenuItem*)newItem;
+@end
+
 // ---- The application and its alerts -----------------------------------------
 
 typedef NSInteger NSModalResponse;
+static const NSModalResponse NSAlertFirstButtonReturn = 1000;
+static const NSModalResponse NSAlertSecondButtonReturn = 1001;
 
 typedef NS_ENUM(NSInteger, NSApplicationActivationPolicy) {
   NSApplicationActivationPolicyRegular,
@@ -65,8 +109,9 @@ typedef NS_ENUM(NSUInteger, NSApplicationTerminateReply) {
 - (BOOL)setActivationPolicy:(NSApplicationActivationPolicy)activationPolicy;
 - (void)activateIgnoringOtherApps:(BOOL)ignoreOtherApps
     API_DEPRECATED("Use -activate instead.", macos(10.0, 14.0));
-- (void)activate API_AVAILABLE(macos(14.0));
 - (void)finishLaunching;
+@property(nullable, strong) NSMenu* mainMenu;
+- (void)terminate:(nullable id)sender;
 @end
 
 extern "C" __kindof NSApplication* _Null_unspecified NSApp;
