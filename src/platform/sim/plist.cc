@@ -18,17 +18,18 @@ namespace {
 // lists within the size cap crash it (tried against that very library): it
 // recurses once per level as it parses a binary list and as it frees any
 // list, so that 130,000 nested arrays in a binary list overflow an 8 MiB
-// stack, and 149,000 unclosed <array> tags do under AddressSanitizer (the
-// failed parse frees what it built); and it parses a shared object of a
-// binary list anew at every reference, so that 460 bytes whose every level
-// refers twice to the next, or a 500 KB string referred to 200,000 times,
-// exhaust memory. So before the library sees a list, it must hold at most
-// kMaxPlistContainers dictionaries and arrays, which bounds its depth; and a
-// binary list must refer to no container twice nor to the top at all, which
-// leaves no cycle and no shared container, and its strings and data copied
-// at every reference must fit in kMaxInfoPlistBytes. Real Info.plists hold a
-// few dozen containers, and CoreFoundation's writer shares no container
-// (CFBinaryPList.c).
+// stack, and 149,000 unclosed <array> tags a 4 MiB one (the failed parse
+// frees what it built); and it parses a shared object of a binary list anew
+// at every reference, so that 460 bytes whose every level refers twice to
+// the next, or a 500 KB string referred to 200,000 times, exhaust memory.
+// So before the library sees a list, it must hold at most
+// kMaxPlistContainers dictionaries and arrays, which bounds its depth (10,000
+// levels fit in 1 MiB of stack); and a binary list must refer to no
+// container twice nor to the top at all, which leaves no cycle and no shared
+// container, and its strings and data copied at every reference must fit in
+// kMaxInfoPlistBytes. Real Info.plists hold a few dozen containers, and
+// CoreFoundation's writer shares no container ("Do not unique dictionaries
+// or arrays": _flattenPlist, CFBinaryPList.c).
 
 constexpr std::string_view kBinaryMagic = "bplist00";
 
