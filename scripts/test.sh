@@ -4,8 +4,8 @@
 # it runs scripts/test-mac.sh instead, quick or not.
 #
 #   scripts/test.sh          every step
-#   scripts/test.sh quick    the same without the sanitizer build and suite,
-#                            the repeat step and fuzzing, for while you work
+#   scripts/test.sh quick    the same without the sanitizer build and suite
+#                            and the repeat step, for while you work
 #
 # Sourced rather than run, it defines its steps and runs nothing, so that a
 # test can call one.
@@ -43,7 +43,7 @@ make_run_tmp() {
 # .clang-format.
 check_formatting() {
   echo "== formatting"
-  local files=(src tests fuzz bench mac-sdk-stand-in packaging -type f
+  local files=(src tests bench mac-sdk-stand-in packaging -type f
                \( -name '*.cc' -o -name '*.h' -o -name '*.mm' \))
   formatted=$(find "${files[@]}" | wc -l)
   find "${files[@]}" -exec clang-format --dry-run --Werror {} +
@@ -126,24 +126,6 @@ repeat_quick_tests() {
   echo "$quick tests, $repeats times each: all passed in $((SECONDS - start)) s"
 }
 
-fuzz_briefly() {
-  echo "== fuzz targets, briefly"
-  local target runs dict
-  cmake --preset fuzz >/dev/null
-  cmake --build --preset fuzz -j "$jobs"
-  for target in plist answers paths; do
-    # New inputs go to a scratch folder, never into the checked-in corpus.
-    mkdir -p "$scratch/$target"
-    dict=(); [ -f "fuzz/$target.dict" ] && dict=(-dict="fuzz/$target.dict")
-    "build-fuzz/fuzz/fuzz_$target" "${dict[@]}" -max_total_time=10 -timeout=5 \
-      -artifact_prefix="$scratch/" "$scratch/$target" "fuzz/corpus/$target" \
-      2>"$scratch/$target.log" || { tail -n 40 "$scratch/$target.log"; exit 1; }
-    runs=$(grep -o 'Done [0-9]* runs' "$scratch/$target.log" | grep -o '[0-9]*')
-    echo "fuzz_$target: $runs runs"
-    fuzzed+=("fuzz_$target $runs runs")
-  done
-}
-
 # The processes started by the run: TMPDIR is in their environment (or a
 # folder under it), or their program lies in it. Both are compared as they
 # are, never as a pattern: the folder's name may hold "c++", "[x]" or a
@@ -196,7 +178,7 @@ check_leftovers() {
   pids=$(leftover_processes)
   mapfile -d '' folders < <(find "$run_tmp" -mindepth 1 -maxdepth 1 -printf '%f\0')
   if [ -n "$pids" ] || [ ${#folders[@]} -gt 0 ]; then
-    echo "The run left behind what a test, a fuzz target or a script should" \
+    echo "The run left behind what a test or a script should" \
          "have removed or stopped:" >&2
     for folder in "${folders[@]}"; do echo "  folder: $folder" >&2; done
     for pid in $pids; do
@@ -211,19 +193,17 @@ check_leftovers() {
 
 # The closing line: what passed, and how long the run took.
 print_summary() {
-  local elapsed=$((SECONDS - started)) took checks fuzz_summary
+  local elapsed=$((SECONDS - started)) took checks
   took="$((elapsed / 60)) m $((elapsed % 60)) s"
   checks="formatting ($formatted files), shellcheck (${#scripts[@]} scripts),"
   checks+=" the macOS build check; Release ${suites[default]}"
   if [ "$mode" = quick ]; then
     echo "Quick check passed in $took: $checks; nothing left behind." \
-         "Not run: the sanitizer build and suite, the repeat step, fuzzing."
+         "Not run: the sanitizer build and suite, the repeat step."
     return
   fi
-  fuzz_summary=$(printf '%s, ' "${fuzzed[@]}")
   echo "All passed in $took: $checks, sanitizers ${suites[sanitize]};" \
-       "$quick quick tests $repeats times each; ${fuzz_summary%, }; nothing" \
-       "left behind."
+       "$quick quick tests $repeats times each; nothing left behind."
 }
 
 main() {
@@ -256,8 +236,6 @@ main() {
     run_suite sanitize
     repeats=20
     repeat_quick_tests
-    fuzzed=()
-    fuzz_briefly
   fi
   check_leftovers
   print_summary

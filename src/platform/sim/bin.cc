@@ -11,13 +11,6 @@
 namespace sim {
 namespace {
 
-// A volume's Bin, for items on a volume other than the home folder's.
-constexpr std::string_view kVolumeBins = ".Trashes";
-
-std::string_view Name(std::string_view path) {
-  return path.substr(path.rfind('/') + 1);
-}
-
 // The home Bin as configured and where it is, links followed: looked at to
 // see where it is, never what is in it.
 struct HomeBinPlaces {
@@ -32,8 +25,7 @@ HomeBinPlaces CurrentHomeBin() {
 }
 
 bool IsBinOf(const HomeBinPlaces& home, std::string_view host_path) {
-  return Name(host_path) == kVolumeBins || host_path == home.path ||
-         host_path == home.resolved;
+  return host_path == home.path || host_path == home.resolved;
 }
 
 }  // namespace

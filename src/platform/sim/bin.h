@@ -1,7 +1,7 @@
-// The Bins of the simulated Mac, and their privacy. As on macOS 10.15 and
-// later for an app without Full Disk Access, what lies in a Bin cannot be
-// listed, opened for reading or looked at through the platform layer; the
-// layer may only make a Bin and move items into it.
+// The Bin of the simulated Mac, the home Bin only, and its privacy. As on
+// macOS 10.15 and later for an app without Full Disk Access, what lies in
+// the Bin cannot be listed, opened for reading or looked at through the
+// platform layer; the layer may only make the Bin and move items into it.
 #ifndef TESVAR_PLATFORM_SIM_BIN_H_
 #define TESVAR_PLATFORM_SIM_BIN_H_
 
@@ -17,9 +17,9 @@ std::string HomeFolder();
 std::string HomeBin();
 
 // |host_path| with its links resolved as ResolveLinks does, without ever
-// looking into a Bin (the home Bin, where a link there leads, or a volume's
-// .Trashes folder): |*reached_bin| tells whether the path leads to one or
-// into one, and the rest of the path is then kept as written.
+// looking into the Bin (the home Bin, or where a link there leads):
+// |*reached_bin| tells whether the path leads to it or into it, and the
+// rest of the path is then kept as written.
 std::string ResolveLinksOutsideBins(const std::string& host_path,
                                     bool* reached_bin);
 

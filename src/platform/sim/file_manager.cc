@@ -1,8 +1,8 @@
-// The file manager on the simulated Mac. A move to the Bin is a rename that
-// never replaces anything, and fails, leaving the item in place, when it
-// cannot be done. As on macOS, an item on the home folder's volume goes to
-// the home Bin, and one on another volume to that volume's
-// .Trashes/<user id>.
+// The file manager on the simulated Mac. A move to the Bin is a rename into
+// the home Bin that never replaces anything, and fails, leaving the item in
+// place, when it cannot be done. The tool moves only what is in
+// /Applications, so there are no volumes' Bins (.Trashes): an item on
+// another file system than the home Bin's stays where it was.
 
 #include "platform/file_manager.h"
 
@@ -35,34 +35,6 @@ bool MakeFolder(const std::string& host_path, mode_t mode) {
   if (mkdir(host_path.c_str(), mode) != 0 && errno != EEXIST) return false;
   struct stat st;
   return stat(host_path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
-bool DeviceOf(const std::string& mac_path, dev_t* device) {
-  struct stat st;
-  if (stat(sim::HostPath(mac_path).c_str(), &st) != 0) return false;
-  *device = st.st_dev;
-  return true;
-}
-
-// The Bin for an item on |device|, in the item's folder |folder| (a Mac
-// path), made when missing; a host path, empty when it cannot be had. A
-// volume is the outermost folder above the item on the item's device.
-std::string BinFor(dev_t device, const std::string& folder) {
-  dev_t home = 0;
-  if (!DeviceOf(sim::HomeFolder(), &home) || home == device) {
-    const std::string bin = sim::HomeBin();
-    return MakeFolder(bin, 0700) ? bin : "";
-  }
-  std::string volume = folder;
-  for (dev_t above = 0;
-       volume != "/" && DeviceOf(Parent(volume), &above) && above == device;) {
-    volume = Parent(volume);
-  }
-  // Each user's Bin in .Trashes is theirs alone.
-  const std::string trashes =
-      sim::HostPath(volume == "/" ? "/.Trashes" : volume + "/.Trashes");
-  const std::string bin = trashes + "/" + std::to_string(getuid());
-  return MakeFolder(trashes, 0755) && MakeFolder(bin, 0700) ? bin : "";
 }
 
 // "Tesvar.app", then "Tesvar 2.app", "Tesvar 3.app", ...
@@ -100,8 +72,8 @@ std::string MoveToBin(const std::string& path) {
   const std::string item = sim::HostPath(mac);
   struct stat st;
   if (lstat(item.c_str(), &st) != 0) return "";
-  const std::string bin = BinFor(st.st_dev, Parent(mac));
-  return bin.empty() ? "" : MoveInto(item, bin);
+  const std::string bin = sim::HomeBin();
+  return MakeFolder(bin, 0700) ? MoveInto(item, bin) : "";
 }
 
 }  // namespace
