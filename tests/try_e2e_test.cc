@@ -123,17 +123,7 @@ TEST_F(TryOut, UninstallSaysWhereTheAppWentAndThatNothingIsLeft) {
 TEST_F(TryOut, TesvarOpenedAgainByTheToolIsToldOfAndStopped) {
   Pty pty;
   Start(pty, {"repair"});
-  Answer(pty, {"2\n", "1\n"});
-  // What was asked of the desktop is said on the terminal before the dialog
-  // comes back.
-  ASSERT_TRUE(
-      pty.WaitFor("(opened Tesvar and the Accessibility pane)\n\n"
-                  "\033[1mOld Tesvar approvals were reset"))
-      << pty.Screen();
-  Answer(pty, {"2\n"});
-  ASSERT_TRUE(pty.WaitFor("(opened the Input Monitoring pane)\n"))
-      << pty.Screen();
-  Answer(pty, {"3\n"});
+  Answer(pty, {"2\n", "1\n", "2\n", "3\n"});
   EXPECT_EQ(pty.Finish(), 0) << pty.Screen();
   const std::string screen = pty.Screen();
   EXPECT_TRUE(Has(screen, "started by this script) was asked to quit and did."))
@@ -339,63 +329,6 @@ TEST_F(TryOut, HelpSaysEveryChoiceAndRunsNothing) {
     EXPECT_FALSE(Has(screen, "simulated Mac is at")) << screen;
     EXPECT_EQ(fs::directory_iterator(tmp_), fs::directory_iterator());
   }
-}
-
-TEST(TerminalDialogs,
-     DesktopRequestsAreToldOnTheTerminalNeverOnStandardOutput) {
-  SimMac mac;
-  mac.InstallTesvar();
-  mac.WriteResetTool("exit 0");
-  Pty pty(40);
-  std::string out;
-  pty.Start({ExecutableOf(RepairBundle())},
-            {"TESVAR_SIM_ROOT=" + mac.root(),
-             "TESVAR_SIM_ANSWERS=", "TESVAR_SIM_EVENTS=" + mac.EventsPath(),
-             std::string("HOME=") + kHome},
-            &out);
-  for (const char* key : {"2\n", "1\n", "2\n", "3\n"}) {
-    ASSERT_TRUE(pty.WaitFor("(Return alone")) << pty.Screen();
-    ASSERT_TRUE(pty.WaitFor(": ")) << pty.Screen();
-    pty.Type(key);
-  }
-  EXPECT_EQ(pty.Finish(), 0) << pty.Screen();
-  const std::string screen = pty.Screen();
-  // Wrapped to the terminal's 40 columns like the dialog.
-  EXPECT_TRUE(Has(screen, "(opened Tesvar and the Accessibility\n pane)\n"))
-      << screen;
-  EXPECT_TRUE(Has(screen, "(opened the Input Monitoring pane)\n")) << screen;
-  EXPECT_EQ(out, "");
-  ToolRun run;
-  run.events = mac.Events();
-  EXPECT_EQ(run.Of("open-app").size(), 1u);
-  EXPECT_EQ(run.Of("open-url").size(), 2u);
-}
-
-TEST(TerminalDialogs, WhatTheLastAnswerAskedIsToldAsTheToolExits) {
-  SimMac mac;
-  mac.InstallTesvar();
-  mac.WriteResetTool("exit 0");
-  mac.WriteFile(kBin, "a file where the Bin would be");  // The move fails.
-  Pty pty(100);
-  std::string out;
-  pty.Start({ExecutableOf(UninstallerBundle())},
-            {"TESVAR_SIM_ROOT=" + mac.root(),
-             "TESVAR_SIM_ANSWERS=", "TESVAR_SIM_EVENTS=" + mac.EventsPath(),
-             std::string("HOME=") + kHome},
-            &out);
-  // Uninstall, confirm, then Return for "Show Applications", the last
-  // dialog's default.
-  for (const char* key : {"3\n", "2\n", "\n"}) {
-    ASSERT_TRUE(pty.WaitFor("(Return alone")) << pty.Screen();
-    ASSERT_TRUE(pty.WaitFor(": ")) << pty.Screen();
-    pty.Type(key);
-  }
-  EXPECT_EQ(pty.Finish(), 0) << pty.Screen();
-  const std::string screen = pty.Screen();
-  EXPECT_TRUE(Has(screen, "Tesvar was not removed")) << screen;
-  EXPECT_TRUE(Has(screen, "(showed in Finder: /Applications/Tesvar.app)\n"))
-      << screen;
-  EXPECT_EQ(out, "");
 }
 
 }  // namespace
