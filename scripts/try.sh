@@ -259,7 +259,8 @@ else
   echo "The Bin: empty"
 fi
 asked=no
-grep -q "\"event\":\"app-terminate\",\"pid\":$app_pid," "$events" 2>/dev/null &&
+grep -q "\"event\":\"app-terminate\",\"pid\":$app_pid,.*\"sent\":true" \
+  "$events" 2>/dev/null &&
   asked=yes
 if is_running "$root" "$app_pid"; then
   [ $asked = yes ] && how="was asked to quit and is still running" ||
