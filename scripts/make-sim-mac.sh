@@ -44,9 +44,9 @@ PLIST
 log="$root/tccutil.log"
 cat > "$root/usr/bin/tccutil" <<TOOL
 #!/bin/sh
-# Stands in for macOS's tccutil: logs the request and confirms it.
-echo "tccutil \$*" >> '$log'
-exit 0
+# Stands in for macOS's tccutil: logs the request and confirms it, and
+# confirms nothing it could not log.
+echo "tccutil \$*" >> '$log' || exit 1
 TOOL
 chmod 755 "$root/usr/bin/tccutil"
 

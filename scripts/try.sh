@@ -3,7 +3,8 @@
 # Tesvar installed and running, then shows what happened to it. However it
 # ends (Ctrl-C included), every process the try-out started is stopped and
 # waited for, and the simulated Mac's folder is removed. The exit status is
-# 0 whenever the tool ran.
+# 0 whenever the tool ran to its end, and 130 when Ctrl-C stopped it (the
+# summary and the clean-up still come).
 #
 #   scripts/try.sh              the uninstaller (maintenance menu)
 #   scripts/try.sh uninstaller  the same
@@ -65,11 +66,51 @@ if [ -z "$build" ]; then
     echo "$configured" >&2
     exit 1
   fi
-  # Ninja shows its progress, and the compiler's errors, on standard output.
-  cmake --build --preset default -j "$(nproc)" \
-        --target tesvar-bundles stand-in-tesvar ||
-    { echo "The build failed (see above)." >&2; exit 1; }
+  # Said only when it fails: a build with nothing to do would still say
+  # that it looked for new source files.
+  if ! built=$(cmake --build --preset default -j "$(nproc)" \
+                 --target tesvar-bundles stand-in-tesvar 2>&1); then
+    echo "$built" >&2
+    echo "The build failed (see above)." >&2
+    exit 1
+  fi
 fi
+
+# The terminal's width; 80 when it does not say.
+columns() {
+  local size
+  size=$(stty size </dev/tty 2>/dev/null) || size=
+  size=${size##* }
+  if [[ $size =~ ^[0-9]+$ ]] && [ "$size" -gt 0 ]; then
+    echo "$size"
+  else
+    echo 80
+  fi
+}
+
+# Each line of standard input wrapped at spaces to the terminal's width, one
+# column short of its edge, indented by $1 spaces and its further lines by
+# $2. A word longer than a line stays whole, on a line of its own.
+wrap() {
+  awk -v width="$(($(columns) - 1))" -v first="$1" -v rest="$2" '
+    function spaces(n,  s) { s = ""; while (n-- > 0) s = s " "; return s }
+    {
+      text = $0; line = spaces(first); used = first; empty = 1
+      while (match(text, /[^ ]+/)) {
+        gap = substr(text, 1, RSTART - 1); word = substr(text, RSTART, RLENGTH)
+        text = substr(text, RSTART + RLENGTH)
+        if (!empty && used + length(gap) + length(word) > width) {
+          print line; line = spaces(rest); used = rest; empty = 1
+        }
+        if (!empty) { line = line gap; used += length(gap) }
+        line = line word; used += length(word); empty = 0
+      }
+      print line
+    }'
+}
+
+# Says its arguments as one line, wrapped; its further lines indented by 2.
+say() { printf '%s\n' "$*" | wrap 0 2; }
 
 # The processes of the simulated Mac in $1, by process id: those that
 # checked in with it (the stand-in Tesvar this script starts, and every
@@ -108,10 +149,10 @@ cleanup() {
     rm -rf "$root" 2>/dev/null || { stop_processes_of "$root"; rm -rf "$root"; }
   fi
   if [ -e "$root" ] || [ -n "$(processes_of "$root")" ]; then
-    echo "Could not clean up the simulated Mac at $root." >&2
+    say "Could not clean up the simulated Mac at $root." >&2
     exit 1
   fi
-  echo "Every process of the simulated Mac was stopped and its folder removed."
+  say "Every process of the simulated Mac was stopped and its folder removed."
   exit "$status"
 }
 trap cleanup EXIT
@@ -148,7 +189,7 @@ if ! is_running "$root" "$app_pid"; then
   exit 1
 fi
 
-echo "A simulated Mac is at $root, with Tesvar running (process $app_pid)."
+say "A simulated Mac is at $root, with Tesvar running (process $app_pid)."
 # From here Ctrl-C ends the tool, and the script goes on to say what
 # happened, then cleans up.
 interrupted=
@@ -196,17 +237,26 @@ plain_events() {
         "launch \($e.path)"
         + (($e.args // []) | if length == 0 then "" else " " + words end)
         + ($e | started)
+      elif $e.event == "activate" then
+        "activate (the tool came to the front, to show its dialogs)"
       elif $e.event == "open-app" then
         "open-app \($e.path)"
-        + (if $e.brought_to_front then " (brought to the front)"
+        + (if $e.brought_to_front then " (it ran already: brought to the front)"
            else ($e | started) end)
+      elif $e.event == "open-url" then
+        "open-url \($e.url)"
+        + ({"Privacy_Accessibility": " (the Accessibility pane)",
+            "Privacy_ListenEvent": " (the Input Monitoring pane)"}
+           [$e.url | tostring | split("?") | .[1] // ""] // "")
+      elif $e.event == "reveal" then
+        "reveal \($e.paths | words) (shown in Finder)"
       elif $e.event == "app-terminate" then
         "app-terminate \($e.path) (process \($e.pid))"
       elif $e.event == "trash" then
         "trash \($e.path)"
         + (if $e.to == null then "" else " to \($e.to)" end)
         + (if $e.moved then " (moved)" else " (not moved)" end)
-      elif ($e.event | IN("activate", "task-terminate", "open-url", "reveal"))
+      elif $e.event == "task-terminate"
       then
         [$e.event, ($e | to_entries[] | select(.key != "event")
                     | .value | words | select(. != ""))] | join(" ")
@@ -221,45 +271,22 @@ plain_events() {
   ' "$1"
 }
 
-# The terminal's width; 80 when it does not say.
-columns() {
-  local size
-  size=$(stty size </dev/tty 2>/dev/null) || size=
-  size=${size##* }
-  if [[ $size =~ ^[0-9]+$ ]] && [ "$size" -gt 0 ]; then
-    echo "$size"
-  else
-    echo 80
-  fi
-}
-
-# Each line of standard input indented by two spaces, wrapped at spaces
-# to the terminal's width, its further lines by four; no trailing spaces.
-wrapped() {
-  local width line
-  width=$(($(columns) - 4))
-  [ "$width" -ge 20 ] || width=20
-  while IFS= read -r line; do
-    fold -s -w "$width" <<<"$line" |
-      sed -e 's/ *$//' -e '1s/^/  /' -e '1!s/^/    /'
-  done
-}
-
 echo
 if [ -n "$interrupted" ]; then
-  echo "(Ctrl-C: the tool was stopped.)"
+  say "(Ctrl-C: the tool was stopped.)"
 elif [ "$tool_status" -ne 0 ]; then
-  echo "(The tool ended with status $tool_status; it should always end with 0.)"
+  say "(The tool ended with status $tool_status; it should always end with 0.)"
 fi
-echo "== Afterwards, on the simulated Mac =="
-echo "Applications: $(listing "$root/Applications")"
+say "== Afterwards, on the simulated Mac =="
+say "Applications: $(listing "$root/Applications")"
 if [ -d "$root$user_home/.Trash" ]; then
-  echo "The Bin ($user_home/.Trash): $(listing "$root$user_home/.Trash")"
+  say "The Bin ($user_home/.Trash): $(listing "$root$user_home/.Trash")"
 else
-  echo "The Bin: empty"
+  say "The Bin: empty"
 fi
 asked=no
-grep -q "\"event\":\"app-terminate\",\"pid\":$app_pid," "$events" 2>/dev/null &&
+grep -q "\"event\":\"app-terminate\",\"pid\":$app_pid,.*\"sent\":true" \
+  "$events" 2>/dev/null &&
   asked=yes
 if is_running "$root" "$app_pid"; then
   [ $asked = yes ] && how="was asked to quit and is still running" ||
@@ -267,7 +294,7 @@ if is_running "$root" "$app_pid"; then
 else
   [ $asked = yes ] && how="was asked to quit and did" || how="has ended"
 fi
-echo "Tesvar (process $app_pid, started by this script) $how."
+say "Tesvar (process $app_pid, started by this script) $how."
 # Tesvar opened by the tool: every other stand-in that runs from the
 # simulated Mac now.
 opened=$(grep -c '"event":"open-app".*"started":true' "$events" 2>/dev/null)
@@ -279,15 +306,18 @@ if [ "${opened:-0}" -gt 0 ]; then
     [ "$pid" != "$app_pid" ] && running+=("$pid")
   done
   if [ ${#running[@]} -gt 0 ]; then
-    echo "The tool opened Tesvar again ($times): still running as process" \
-         "${running[*]}, until this script stops it."
+    say "The tool opened Tesvar again ($times): still running as process" \
+        "${running[*]}, until this script stops it."
   else
-    echo "The tool opened Tesvar again ($times); it has ended since."
+    say "The tool opened Tesvar again ($times); it has ended since."
   fi
 fi
-echo "What tccutil was asked:"
-sed 's/^/  /' "$root/tccutil.log" 2>/dev/null || echo "  nothing"
-echo "What the tool asked of the desktop:"
-desktop=$(plain_events "$events" 2>/dev/null | wrapped)
+say "What tccutil was asked:"
+asked_of_tccutil=$(wrap 2 4 2>/dev/null <"$root/tccutil.log")
+echo "${asked_of_tccutil:-  nothing}"
+say "What the tool asked of the desktop:"
+desktop=$(plain_events "$events" 2>/dev/null | wrap 2 4)
 echo "${desktop:-  nothing}"
+# Ctrl-C stopped the tool: the try-out did not run to its end.
+[ -z "$interrupted" ] || exit 130
 exit 0

@@ -1,7 +1,8 @@
 // The test command, driven as its users drive it: its leftover check called
 // on its own (the script sourced), and its refusal of an argument it does
-// not take; and the Mac's test command as far as it runs here, printing the
-// list of what a person checks.
+// not take; the Mac's test command as far as it runs here, printing the
+// list of what a person checks; and the stand-in tccutil that the
+// simulated Mac's layout installs.
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -232,6 +233,31 @@ TEST(MacTestCommand, FailsWhenTheListComesOutEmpty) {
               "test-mac: no hand-check list under \"## Checking "
               "on a Mac\" in " +
                   path + "\n");
+  }
+}
+
+TEST(SimMacLayout, StandInTccutilConfirmsOnlyWhatItLogged) {
+  // A log that cannot be written (here a folder in its place; a tool out of
+  // descriptors fails the same way) must not be taken for a confirmed
+  // reset.
+  for (const bool writable : {true, false}) {
+    const Folder root(MakeTempDir("tesvar-layout"));
+    const Finished run = RunBash(
+        R"("$1" "$2" "$3" >/dev/null || exit 9
+           [ "$4" = 1 ] || mkdir "$2/tccutil.log"
+           "$2/usr/bin/tccutil" reset Accessibility com.dorvane.tesvar)",
+        {std::string(TESVAR_SOURCE_DIR) + "/scripts/make-sim-mac.sh",
+         root.path(), StandInProgram(), writable ? "1" : "0"});
+    if (writable) {
+      EXPECT_EQ(run.status, 0) << run.said;
+      std::ifstream log(root.path() + "/tccutil.log");
+      std::string line;
+      EXPECT_TRUE(std::getline(log, line));
+      EXPECT_EQ(line, "tccutil reset Accessibility com.dorvane.tesvar");
+    } else {
+      EXPECT_NE(run.status, 0) << run.said;
+      EXPECT_NE(run.status, 9) << run.said;  // The layout itself was made.
+    }
   }
 }
 

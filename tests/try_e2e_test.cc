@@ -1,6 +1,6 @@
-// The try-out command and the dialogs on the terminal, driven on a
-// pseudo-terminal as a person would: whatever the answers, Ctrl-C included,
-// scripts/try.sh ends with status 0, says what is true and leaves no folder
+// The try-out command, driven on a pseudo-terminal as a person would:
+// whatever the answers, scripts/try.sh ends with status 0 (130 after
+// Ctrl-C), says what is true, wrapped to the terminal, and leaves no folder
 // and no process behind.
 
 #include <fcntl.h>
@@ -10,7 +10,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -26,6 +28,15 @@ namespace fs = std::filesystem;
 
 bool Has(const std::string& text, const std::string& part) {
   return text.find(part) != std::string::npos;
+}
+
+// |text| with every run of spaces and line breaks made one space: what was
+// said, wherever its lines broke.
+std::string Flat(const std::string& text) {
+  std::istringstream in(text);
+  std::string flat;
+  for (std::string word; in >> word;) flat += (flat.empty() ? "" : " ") + word;
+  return flat;
 }
 
 class TryOut : public ::testing::Test {
@@ -52,10 +63,13 @@ class TryOut : public ::testing::Test {
                      std::string("TESVAR_TRY_BUILD=") + TESVAR_BUILD_DIR});
   }
 
-  // Answers each dialog with the next of |keys| once its prompt is up.
+  // Answers each dialog with the next of |keys| once its prompt is up: the
+  // ": " that ends it, after "Press a button: ... (Return alone presses
+  // 1)", wherever its lines broke.
   static void Answer(Pty& pty, const std::vector<std::string>& keys) {
     for (const std::string& key : keys) {
-      ASSERT_TRUE(pty.WaitFor("(Return alone presses 1)")) << pty.Screen();
+      ASSERT_TRUE(pty.WaitFor("Press a button:")) << pty.Screen();
+      ASSERT_TRUE(pty.WaitFor("1)")) << pty.Screen();
       ASSERT_TRUE(pty.WaitFor(": ")) << pty.Screen();
       pty.Type(key);
     }
@@ -77,28 +91,31 @@ class TryOut : public ::testing::Test {
   std::string tmp_;
 };
 
-TEST_F(TryOut, CancelReturnOrCtrlCEndsWithZeroAndLeavesNothing) {
+TEST_F(TryOut, CancelOrReturnEndsWithZeroCtrlCWith130AndNothingIsLeft) {
+  const std::string not_asked = "was not asked to quit and is still running.";
   struct Case {
     std::vector<std::string> keys;
     std::string said;
+    int status;
   } cases[] = {
-      {{"1\n"}, "was not asked to quit and is still running."},
-      {{"\n"}, "was not asked to quit and is still running."},  // Cancel.
-      {{"\x03"}, "(Ctrl-C: the tool was stopped.)"},
-      {{"\x04"}, "was not asked to quit and is still running."},  // Ctrl-D.
-      {{"3\n", "1\n"}, "was not asked to quit and is still running."},
-      {{"3\n", "\x03"}, "(Ctrl-C: the tool was stopped.)"},
+      {{"1\n"}, not_asked, 0},
+      {{"\n"}, not_asked, 0},  // Cancel.
+      {{"\x03"}, "(Ctrl-C: the tool was stopped.)", 130},
+      {{"\x04"}, not_asked, 0},  // Ctrl-D.
+      {{"3\n", "1\n"}, not_asked, 0},
+      {{"3\n", "\x03"}, "(Ctrl-C: the tool was stopped.)", 130},
   };
   for (const Case& c : cases) {
     Pty pty;
     Start(pty);
     Answer(pty, c.keys);
-    EXPECT_EQ(pty.Finish(), 0) << pty.Screen();
+    EXPECT_EQ(pty.Finish(), c.status) << pty.Screen();
     const std::string screen = pty.Screen();
-    EXPECT_TRUE(Has(screen, c.said)) << screen;
+    EXPECT_TRUE(Has(Flat(screen), c.said)) << screen;
     EXPECT_TRUE(Has(screen, "Applications: Tesvar.app")) << screen;
     EXPECT_TRUE(Has(screen, "What tccutil was asked:\n  nothing")) << screen;
-    EXPECT_TRUE(Has(screen, "Every process of the simulated Mac was stopped"))
+    EXPECT_TRUE(
+        Has(Flat(screen), "Every process of the simulated Mac was stopped"))
         << screen;
     EXPECT_FALSE(Has(screen, "Killed")) << screen;
     EXPECT_FALSE(Has(screen, "events.log")) << screen;  // Removed at the end.
@@ -114,7 +131,7 @@ TEST_F(TryOut, UninstallSaysWhereTheAppWentAndThatNothingIsLeft) {
   const std::string screen = pty.Screen();
   EXPECT_TRUE(Has(screen, "Applications: nothing\n")) << screen;
   EXPECT_TRUE(Has(screen, "/.Trash): Tesvar.app")) << screen;
-  EXPECT_TRUE(Has(screen, "was asked to quit and did.")) << screen;
+  EXPECT_TRUE(Has(Flat(screen), "was asked to quit and did.")) << screen;
   EXPECT_TRUE(Has(screen, "tccutil reset Accessibility com.dorvane.tesvar"))
       << screen;
   ExpectNothingLeft(pty.leader());
@@ -123,23 +140,14 @@ TEST_F(TryOut, UninstallSaysWhereTheAppWentAndThatNothingIsLeft) {
 TEST_F(TryOut, TesvarOpenedAgainByTheToolIsToldOfAndStopped) {
   Pty pty;
   Start(pty, {"repair"});
-  Answer(pty, {"2\n", "1\n"});
-  // What was asked of the desktop is said on the terminal before the dialog
-  // comes back.
-  ASSERT_TRUE(
-      pty.WaitFor("(opened Tesvar and the Accessibility pane)\n\n"
-                  "\033[1mOld Tesvar approvals were reset"))
-      << pty.Screen();
-  Answer(pty, {"2\n"});
-  ASSERT_TRUE(pty.WaitFor("(opened the Input Monitoring pane)\n"))
-      << pty.Screen();
-  Answer(pty, {"3\n"});
+  Answer(pty, {"2\n", "1\n", "2\n", "3\n"});
   EXPECT_EQ(pty.Finish(), 0) << pty.Screen();
   const std::string screen = pty.Screen();
-  EXPECT_TRUE(Has(screen, "started by this script) was asked to quit and did."))
-      << screen;
   EXPECT_TRUE(
-      Has(screen, "The tool opened Tesvar again (once): still running as"))
+      Has(Flat(screen), "started by this script) was asked to quit and did."))
+      << screen;
+  EXPECT_TRUE(Has(Flat(screen),
+                  "The tool opened Tesvar again (once): still running as"))
       << screen;
   ExpectNothingLeft(pty.leader());
 }
@@ -244,13 +252,13 @@ std::string StandInPid(const std::string& screen) {
 }
 
 TEST_F(TryOut, DesktopRequestsAreSaidInPlainWordsOneLineEach) {
-  Pty pty(100);
+  Pty pty(200);
   Start(pty, {"repair"});
   Answer(pty, {"2\n", "1\n", "2\n", "3\n"});
   EXPECT_EQ(pty.Finish(), 0) << pty.Screen();
   const std::string screen = pty.Screen();
   EXPECT_EQ(DesktopLines(screen),
-            "  activate\n"
+            "  activate (the tool came to the front, to show its dialogs)\n"
             "  app-terminate /Applications/Tesvar.app (process " +
                 StandInPid(screen) +
                 ")\n"
@@ -260,22 +268,23 @@ TEST_F(TryOut, DesktopRequestsAreSaidInPlainWordsOneLineEach) {
                 "com.dorvane.tesvar (started)\n"
                 "  open-app /Applications/Tesvar.app (started)\n"
                 "  open-url x-apple.systempreferences:com.apple.preference."
-                "security?Privacy_Accessibility\n"
+                "security?Privacy_Accessibility (the Accessibility pane)\n"
                 "  open-url x-apple.systempreferences:com.apple.preference."
-                "security?Privacy_ListenEvent\n")
+                "security?Privacy_ListenEvent (the Input Monitoring pane)\n")
       << screen;
   EXPECT_TRUE(Has(screen, "\nApplications: Tesvar.app\n")) << screen;
 }
 
 TEST_F(TryOut, ASecondOpenIsSaidAsBringingTesvarToTheFront) {
-  Pty pty(100);
+  Pty pty(200);
   Start(pty, {"repair"});
   Answer(pty, {"2\n", "1\n", "1\n", "3\n"});
   EXPECT_EQ(pty.Finish(), 0) << pty.Screen();
   const std::string desktop = DesktopLines(pty.Screen());
   const std::string first = "  open-app /Applications/Tesvar.app (started)\n";
   const std::string second =
-      "  open-app /Applications/Tesvar.app (brought to the front)\n";
+      "  open-app /Applications/Tesvar.app (it ran already: brought to the "
+      "front)\n";
   const std::size_t opened = desktop.find(first);
   ASSERT_NE(opened, std::string::npos) << pty.Screen();
   EXPECT_NE(desktop.find(second, opened), std::string::npos) << pty.Screen();
@@ -294,33 +303,60 @@ TEST_F(TryOut, TheMoveToTheBinIsSaidWithWhereItWent) {
   EXPECT_TRUE(Has(screen, "/.Trash): Tesvar.app\n")) << screen;
 }
 
-// On a terminal 40 columns wide: every one of those lines fits, is broken
-// at a space where it can be, and ends without a space.
-TEST_F(TryOut, DesktopRequestsAreWrappedAtSpacesToTheTerminal) {
-  Pty pty(40);
-  Start(pty, {"repair"});
-  Answer(pty, {"2\n", "1\n", "2\n", "3\n"});
-  EXPECT_EQ(pty.Finish(), 0) << pty.Screen();
-  const std::string screen = pty.Screen();
-  const std::string desktop = DesktopLines(screen);
-  EXPECT_TRUE(Has(desktop,
-                  "\n  launch /usr/bin/tccutil reset\n"
-                  "    Accessibility com.dorvane.tesvar\n"
-                  "    (started)\n"))
-      << screen;
-  EXPECT_TRUE(Has(desktop,
-                  "\n  open-app /Applications/Tesvar.app\n"
-                  "    (started)\n"))
-      << screen;
-  std::istringstream lines(desktop);
-  int events = 0;
-  for (std::string line; std::getline(lines, line);) {
-    EXPECT_LE(line.size(), 40u) << line;
-    EXPECT_FALSE(line.ends_with(" ")) << "[" << line << "]";
-    EXPECT_TRUE(line.starts_with("  ")) << line;
-    if (line.size() > 2 && line[2] != ' ') ++events;
+// The words of |text|, as split at spaces and line breaks.
+std::vector<std::string> Words(const std::string& text) {
+  std::vector<std::string> words;
+  std::istringstream in(text);
+  for (std::string word; in >> word;) words.push_back(word);
+  return words;
+}
+
+// On a terminal 30 columns wide, everything the try-out says, from the
+// first line to the last, fits: no line is wider than the terminal but one
+// that holds a single word longer than a line, and no word is broken.
+TEST_F(TryOut, EverythingSaidIsWrappedAtWholeWordsToTheTerminal) {
+  const struct Case {
+    const char* bundle;
+    std::vector<std::string> keys;
+    std::vector<std::string> words;  // Words that must come whole.
+  } cases[] = {
+      {"repair",
+       {"2\n", "1\n", "2\n", "3\n"},
+       {"com.dorvane.tesvar", "/Applications/Tesvar.app",
+        "x-apple.systempreferences:com.apple.preference.security?Privacy_"
+        "Accessibility",
+        "simulated", "(started)", "removed."}},
+      {"uninstaller",
+       {"3\n", "2\n", "\n"},
+       {"com.dorvane.tesvar", "/Users/tester/.Trash/Tesvar.app",
+        "(/Users/tester/.Trash):", "(moved)", "removed."}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.bundle);
+    Pty pty(30);
+    Start(pty, {c.bundle});
+    Answer(pty, c.keys);
+    EXPECT_EQ(pty.Finish(), 0) << pty.Screen();
+    std::string screen = pty.Screen();
+    for (const char* bold : {"\033[1m", "\033[0m"}) {
+      for (std::size_t at; (at = screen.find(bold)) != std::string::npos;)
+        screen.erase(at, std::string(bold).size());
+    }
+    std::istringstream lines(screen);
+    for (std::string line; std::getline(lines, line);) {
+      if (line.size() > 30) {
+        EXPECT_EQ(Words(line).size(), 1u) << "[" << line << "]";
+      }
+      EXPECT_FALSE(line.ends_with(" ") && line.find(": ") == std::string::npos)
+          << "[" << line << "]";
+    }
+    const std::vector<std::string> said = Words(screen);
+    for (const std::string& word : c.words) {
+      EXPECT_NE(std::find(said.begin(), said.end(), word), said.end())
+          << word << "\n"
+          << screen;
+    }
   }
-  EXPECT_EQ(events, 7) << screen;
 }
 
 TEST_F(TryOut, HelpSaysEveryChoiceAndRunsNothing) {
@@ -339,63 +375,6 @@ TEST_F(TryOut, HelpSaysEveryChoiceAndRunsNothing) {
     EXPECT_FALSE(Has(screen, "simulated Mac is at")) << screen;
     EXPECT_EQ(fs::directory_iterator(tmp_), fs::directory_iterator());
   }
-}
-
-TEST(TerminalDialogs,
-     DesktopRequestsAreToldOnTheTerminalNeverOnStandardOutput) {
-  SimMac mac;
-  mac.InstallTesvar();
-  mac.WriteResetTool("exit 0");
-  Pty pty(40);
-  std::string out;
-  pty.Start({ExecutableOf(RepairBundle())},
-            {"TESVAR_SIM_ROOT=" + mac.root(),
-             "TESVAR_SIM_ANSWERS=", "TESVAR_SIM_EVENTS=" + mac.EventsPath(),
-             std::string("HOME=") + kHome},
-            &out);
-  for (const char* key : {"2\n", "1\n", "2\n", "3\n"}) {
-    ASSERT_TRUE(pty.WaitFor("(Return alone")) << pty.Screen();
-    ASSERT_TRUE(pty.WaitFor(": ")) << pty.Screen();
-    pty.Type(key);
-  }
-  EXPECT_EQ(pty.Finish(), 0) << pty.Screen();
-  const std::string screen = pty.Screen();
-  // Wrapped to the terminal's 40 columns like the dialog.
-  EXPECT_TRUE(Has(screen, "(opened Tesvar and the Accessibility\n pane)\n"))
-      << screen;
-  EXPECT_TRUE(Has(screen, "(opened the Input Monitoring pane)\n")) << screen;
-  EXPECT_EQ(out, "");
-  ToolRun run;
-  run.events = mac.Events();
-  EXPECT_EQ(run.Of("open-app").size(), 1u);
-  EXPECT_EQ(run.Of("open-url").size(), 2u);
-}
-
-TEST(TerminalDialogs, WhatTheLastAnswerAskedIsToldAsTheToolExits) {
-  SimMac mac;
-  mac.InstallTesvar();
-  mac.WriteResetTool("exit 0");
-  mac.WriteFile(kBin, "a file where the Bin would be");  // The move fails.
-  Pty pty(100);
-  std::string out;
-  pty.Start({ExecutableOf(UninstallerBundle())},
-            {"TESVAR_SIM_ROOT=" + mac.root(),
-             "TESVAR_SIM_ANSWERS=", "TESVAR_SIM_EVENTS=" + mac.EventsPath(),
-             std::string("HOME=") + kHome},
-            &out);
-  // Uninstall, confirm, then Return for "Show Applications", the last
-  // dialog's default.
-  for (const char* key : {"3\n", "2\n", "\n"}) {
-    ASSERT_TRUE(pty.WaitFor("(Return alone")) << pty.Screen();
-    ASSERT_TRUE(pty.WaitFor(": ")) << pty.Screen();
-    pty.Type(key);
-  }
-  EXPECT_EQ(pty.Finish(), 0) << pty.Screen();
-  const std::string screen = pty.Screen();
-  EXPECT_TRUE(Has(screen, "Tesvar was not removed")) << screen;
-  EXPECT_TRUE(Has(screen, "(showed in Finder: /Applications/Tesvar.app)\n"))
-      << screen;
-  EXPECT_EQ(out, "");
 }
 
 }  // namespace

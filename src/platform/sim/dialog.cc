@@ -10,7 +10,6 @@
 
 #include "platform/sim/answers.h"
 #include "platform/sim/events.h"
-#include "platform/sim/notes.h"
 #include "platform/sim/objects.h"
 #include "platform/sim/session.h"
 #include "platform/sim/terminal.h"
@@ -58,8 +57,6 @@ ModalResponse AnswerOnTerminal(int tty, const Alert& alert) {
     dialog.checkbox_title = alert.accessory->title;
     dialog.checkbox_ticked = alert.accessory->state == kControlStateValueOn;
   }
-  // What the last answer asked of the desktop, then the dialog.
-  sim::ShowNotes(tty);
   const ModalResponse result = sim::RunTerminalDialog(tty, &dialog);
   if (alert.accessory && dialog.checkbox_ticked !=
                              (alert.accessory->state == kControlStateValueOn)) {

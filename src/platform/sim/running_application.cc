@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 
 #include "platform/sim/check_in.h"
 #include "platform/sim/events.h"
@@ -73,22 +74,31 @@ bool IsTerminated(const RunningApplicationRef& app) {
   return !sim::StillCheckedIn(app->entry, app->pid);
 }
 
+namespace {
+
+// Sends one SIGTERM to that very process; false when none was sent.
+bool SentTerminate(const RunningApplicationRef& app) {
+  if (app->launch) return app->launch->Signal(SIGTERM);
+  // Never to a process that has ended or become another program. Without
+  // a process descriptor, or where the kernel will not signal through one
+  // (ENOSYS), the request goes by id, right after that test.
+  if (IsTerminated(app)) return false;
+  if (app->pidfd >= 0) {
+    if (syscall(SYS_pidfd_send_signal, app->pidfd, SIGTERM, nullptr, 0) == 0)
+      return true;
+    if (errno == ESRCH) return false;  // It has ended.
+  }
+  return kill(app->pid, SIGTERM) == 0;
+}
+
+}  // namespace
+
 void Terminate(const RunningApplicationRef& app) {
   sim::Event event = sim::MakeEvent("app-terminate");
   event["pid"] = app->pid;
   event["path"] = app->bundle;
+  event["sent"] = SentTerminate(app);
   sim::RecordEvent(event);
-  if (app->launch) {
-    app->launch->Signal(SIGTERM);
-    return;
-  }
-  // Never to a process that has ended or become another program. Without
-  // a process descriptor the request goes by id, right after that test.
-  if (IsTerminated(app)) return;
-  if (app->pidfd >= 0 &&
-      syscall(SYS_pidfd_send_signal, app->pidfd, SIGTERM, nullptr, 0) == 0)
-    return;
-  if (app->pidfd < 0) kill(app->pid, SIGTERM);
 }
 
 }  // namespace platform

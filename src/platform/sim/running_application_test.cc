@@ -2,11 +2,18 @@
 
 #include <gtest/gtest.h>
 #include <limits.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
 #include <signal.h>
+#include <stddef.h>
+#include <sys/prctl.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -102,6 +109,67 @@ TEST(RunningApplication, AppThatHasEndedIsTerminatedAndStaysSo) {
   EXPECT_TRUE(platform::IsTerminated(app));
   platform::Terminate(app);  // Reaches nobody, whoever has the id now.
   EXPECT_TRUE(platform::IsTerminated(app));
+}
+
+// Makes pidfd_send_signal fail with ENOSYS in this process from now on, as
+// a kernel without it, or a filter that refuses it, does. False when the
+// filter cannot be set. (The call's number is this build's own.)
+bool RefusePidfdSendSignal() {
+  sock_filter filter[] = {
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_pidfd_send_signal, 0, 1),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | ENOSYS),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+  };
+  sock_fprog program = {static_cast<unsigned short>(std::size(filter)), filter};
+  return prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 &&
+         syscall(SYS_seccomp, SECCOMP_SET_MODE_FILTER, 0, &program) == 0;
+}
+
+TEST(RunningApplication, QuitRequestGoesByIdWhereAPidfdCannotSignal) {
+  SimMac mac;
+  mac.InstallTesvar();
+  mac.UseInThisProcess();
+  const pid_t pid = mac.StartApp(kApp);
+  // In a child of this test, so that the filter stays there: it finds the
+  // app through a descriptor that the kernel then will not signal through.
+  const pid_t asker = fork();
+  if (asker == 0) {
+    if (!RefusePidfdSendSignal()) _exit(2);
+    const platform::RunningApplicationRef app = InstanceOf(pid);
+    if (!app || app->pidfd < 0) _exit(3);
+    platform::Terminate(app);
+    _exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(asker, &status, 0), asker);
+  ASSERT_TRUE(WIFEXITED(status));
+  ASSERT_NE(WEXITSTATUS(status), 2) << "no seccomp filter here";
+  ASSERT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_TRUE(WaitUntil([&mac, pid] {
+    return mac.ReadFile("/app.log").find("term " + std::to_string(pid)) !=
+           std::string::npos;
+  })) << mac.ReadFile("/app.log");
+  // The event says what was sent.
+  const std::vector<testing_sim::Json> events = mac.Events();
+  ASSERT_EQ(events.size(), 1u);
+  EXPECT_EQ(events[0]["event"], "app-terminate");
+  EXPECT_EQ(events[0]["sent"], true);
+}
+
+TEST(RunningApplication, QuitRequestToAnAppThatHasEndedSaysNoneWasSent) {
+  SimMac mac;
+  mac.InstallTesvar();
+  mac.UseInThisProcess();
+  const pid_t pid = mac.StartApp(kApp);
+  const platform::RunningApplicationRef app = InstanceOf(pid);
+  ASSERT_NE(app, nullptr);
+  kill(pid, SIGKILL);
+  waitpid(pid, nullptr, 0);
+  platform::Terminate(app);
+  const std::vector<testing_sim::Json> events = mac.Events();
+  ASSERT_EQ(events.size(), 1u);
+  EXPECT_EQ(events[0]["sent"], false);
 }
 
 }  // namespace

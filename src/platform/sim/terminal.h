@@ -19,33 +19,23 @@ struct TerminalDialog {
 };
 
 // Draws |dialog| on the terminal |tty| (never on standard output), wrapped
-// to the terminal's width, and reads the answer from its keyboard: a
-// button's number, 0 for the checkbox, Return alone for the first button
-// (the default) and Escape, at once, for the button titled "Cancel", as on
-// a Mac. Keys typed before the dialog is drawn are discarded. Returns the
-// button result, or -1001 when the terminal closes. The terminal's settings
-// are as they were once it returns, and when a signal ends the tool while
-// the dialog is up.
+// to its width, and reads the answer a line at a time from its keyboard: a
+// button's number, Return alone for the first button, 0 for the checkbox,
+// and Escape as on a Mac (for a button titled "Cancel" that is not the
+// first). Keys typed before the dialog is drawn are discarded. Returns the
+// button result, or -1001 at the end of input. The terminal's settings are
+// never changed.
 long RunTerminalDialog(int tty, TerminalDialog* dialog);
 
-// The line a dialog on a terminal |columns| wide is wrapped to: the
-// terminal's width, within a minimum and a maximum; a terminal whose width
-// is not known counts as 80 columns.
-std::size_t LineWidth(int columns);
+// The columns a line may take on the terminal |tty|: one short of its
+// width, at most 99; 79 when its width is not known.
 std::size_t LineWidthOf(int tty);
 
 // |text| wrapped at spaces into lines of at most |width| columns, each
-// indented by |indent|, keeping the text's own line breaks. The continuation
-// lines of a numbered or dashed item ("1. ", "2) ", "- ") are indented under
-// the item's text. A word longer than a line is cut.
-std::string WrapText(const std::string& text, std::size_t width,
-                     std::size_t indent);
-
-// One line of text, |line| (without line breaks), wrapped at spaces into
-// lines of at most |width| columns: the first indented by |first|, the rest
-// by |rest|, and the last ended with a line break.
-std::string WrapLine(std::string_view line, std::size_t width,
-                     std::size_t first, std::size_t rest);
+// indented by |indent| and ended by a line break, the text's own line
+// breaks kept. A word longer than a line stays whole, on a line of its own.
+std::string Wrapped(std::string_view text, std::size_t width,
+                    std::size_t indent);
 
 }  // namespace sim
 

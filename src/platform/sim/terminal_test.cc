@@ -1,9 +1,6 @@
 #include "platform/sim/terminal.h"
 
 #include <gtest/gtest.h>
-#include <sys/socket.h>
-#include <termios.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -56,55 +53,45 @@ constexpr char kGuidance[] =
     "Control), add /Applications/Tesvar.app and allow access.\n\nIf an old "
     "enabled entry is still visible, close and reopen System Settings.";
 
-TEST(TerminalWrap, FitsTheWidthKeepsWordsWholeAndIndentsItems) {
-  for (std::size_t width : {23u, 39u, 79u, 99u}) {
-    const std::string wrapped = WrapText(kGuidance, width, 2);
-    // At the narrowest, only the path is longer than a line and cut.
-    if (width > 30) {
-      EXPECT_EQ(Words(wrapped), Words(kGuidance)) << width;
-    }
+TEST(TerminalWrap, FitsTheWidthAndKeepsEveryWordWhole) {
+  for (std::size_t width : {12u, 23u, 39u, 79u, 99u}) {
+    const std::string wrapped = Wrapped(kGuidance, width, 2);
+    EXPECT_EQ(Words(wrapped), Words(kGuidance)) << width;
     for (const std::string& line : Lines(wrapped)) {
-      EXPECT_LE(Columns(line), width) << width << ": " << line;
-      if (!line.empty()) {
-        EXPECT_GE(IndentOf(line), 2u) << line;
+      EXPECT_FALSE(line.ends_with(" ")) << width << ": [" << line << "]";
+      if (line.empty()) continue;
+      EXPECT_EQ(IndentOf(line), 2u) << line;
+      // Only a word longer than a line may pass its end, alone on it.
+      if (Columns(line) > width) {
+        EXPECT_EQ(Words(line).size(), 1u) << width << ": " << line;
       }
     }
   }
-  // At 39 columns both items take more than one line; their continuation
-  // lines stand under the item's text, the plain paragraph's under its own.
-  const std::vector<std::string> lines = Lines(WrapText(kGuidance, 39, 2));
-  ASSERT_EQ(lines.size(), 10u) << WrapText(kGuidance, 39, 2);
+  const std::vector<std::string> lines = Lines(Wrapped(kGuidance, 39, 2));
+  ASSERT_EQ(lines.size(), 10u) << Wrapped(kGuidance, 39, 2);
   EXPECT_EQ(lines[0], "  1. Open the installed Tesvar app");
-  EXPECT_EQ(lines[1], "     once.");
-  EXPECT_EQ(lines[2], "  2. In Accessibility (or Device");
-  EXPECT_EQ(lines[3], "     Control), add");
-  EXPECT_EQ(lines[4], "     /Applications/Tesvar.app and allow");
-  EXPECT_EQ(lines[5], "     access.");
+  EXPECT_EQ(lines[1], "  once.");
+  EXPECT_EQ(lines[3], "  Control), add");
+  EXPECT_EQ(lines[4], "  /Applications/Tesvar.app and allow");
   EXPECT_EQ(lines[6], "");
-  EXPECT_EQ(lines[7], "  If an old enabled entry is still");
-  EXPECT_EQ(lines[8], "  visible, close and reopen System");
   EXPECT_EQ(lines[9], "  Settings.");
 }
 
-TEST(TerminalWrap, CutsOnlyWhatCannotFitAndCountsCharactersNotBytes) {
-  // A path longer than a line is cut at the line's end, and only it.
-  EXPECT_EQ(WrapText("see /Applications/Tesvar.app now", 12, 0),
-            "see\n/Application\ns/Tesvar.app\nnow\n");
+TEST(TerminalWrap, KeepsALongWordWholeAndCountsCharactersNotBytes) {
+  EXPECT_EQ(Wrapped("see /Applications/Tesvar.app now", 12, 0),
+            "see\n/Applications/Tesvar.app\nnow\n");
   // "é" and "…" are two and three bytes, one column each.
-  EXPECT_EQ(WrapText("déjà vu…", 8, 0), "déjà vu…\n");
-  EXPECT_EQ(WrapText("déjà vu… x", 8, 0), "déjà vu…\nx\n");
-  EXPECT_EQ(WrapText("", 20, 2), "\n");
+  EXPECT_EQ(Wrapped("déjà vu…", 8, 0), "déjà vu…\n");
+  EXPECT_EQ(Wrapped("déjà vu… x", 8, 0), "déjà vu…\nx\n");
+  EXPECT_EQ(Wrapped("", 20, 2), "\n");
 }
 
-TEST(TerminalWrap, TakesTheTerminalsWidthWithinLimits) {
-  const std::pair<int, std::size_t> cases[] = {
-      {0, 79},  {-1, 79}, {1, 7},   {5, 7},   {8, 7},    {10, 9},
-      {20, 19}, {24, 23}, {40, 39}, {80, 79}, {100, 99}, {250, 99},
-  };
-  for (const auto& [columns, width] : cases)
-    EXPECT_EQ(LineWidth(columns), width) << columns;
-  testing_sim::Pty pty(40);
-  EXPECT_EQ(LineWidthOf(pty.terminal()), 39u);
+TEST(TerminalWrap, TakesTheTerminalsWidthUpToAHundredColumns) {
+  for (const auto& [columns, width] :
+       {std::pair<int, std::size_t>{18, 17}, {40, 39}, {250, 99}}) {
+    testing_sim::Pty pty(columns);
+    EXPECT_EQ(LineWidthOf(pty.terminal()), width) << columns;
+  }
   EXPECT_EQ(LineWidthOf(-1), 79u);  // Not a terminal.
 }
 
@@ -119,7 +106,7 @@ TerminalDialog Guidance() {
 
 // Runs |dialog| on |pty| as the tool does, on a thread of its own, types
 // |keys| once the dialog is drawn, and |then|, when given, once the dialog
-// has said that the keys were not one of its choices. Gives its result once
+// has said which keys it takes. Gives its result once
 // it returns; by then everything it drew is on the screen.
 long Answer(testing_sim::Pty& pty, TerminalDialog* dialog,
             const std::string& keys, const std::string& then = "") {
@@ -130,7 +117,7 @@ long Answer(testing_sim::Pty& pty, TerminalDialog* dialog,
   EXPECT_TRUE(pty.WaitFor("\033[1m")) << pty.Screen();
   pty.Type(keys);
   if (!then.empty()) {
-    EXPECT_TRUE(pty.WaitFor("That is not one of the choices")) << pty.Screen();
+    EXPECT_TRUE(pty.WaitFor(": type 1")) << pty.Screen();
     pty.Type(then);
   }
   // A dialog still waiting for keys is given the end of input, so that the
@@ -160,8 +147,8 @@ TEST(TerminalDialogKeys, ReturnPressesTheFirstButtonWhichIsMarked) {
   TerminalDialog dialog = Guidance();
   EXPECT_EQ(Answer(pty, &dialog, "\n"), 1000);
   const std::string screen = pty.Screen();
-  // The default's mark, wrapped under the button's title.
-  EXPECT_NE(screen.find("  1) Open Tesvar & Accessibility\n     (Return)\n"),
+  // The default's mark, wrapped to the next line.
+  EXPECT_NE(screen.find("  1) Open Tesvar & Accessibility\n  (Return)\n"),
             std::string::npos)
       << screen;
   EXPECT_NE(screen.find("  3) Done\n"), std::string::npos) << screen;
@@ -261,28 +248,29 @@ TEST(TerminalDialogKeys, KeysTypedBeforeTheDialogIsDrawnAreDiscarded) {
   EXPECT_EQ(Answer(pty, &second, "1\n"), 1000);
 }
 
-TEST(TerminalDialogKeys, EscapePressesCancelAtOnceAndNoOtherButton) {
-  const std::vector<std::string> confirm = {"Cancel",
-                                            "Reset Tesvar permissions"};
+TEST(TerminalDialogKeys, EscapePressesCancelOnlyWhereItIsNotTheFirstButton) {
+  // On a Mac the first button has Return for its key, a button titled
+  // "Cancel" Escape, and a button one key: a first "Cancel" takes Return.
+  const std::vector<std::string> cancel_first = {"Cancel",
+                                                 "Reset Tesvar permissions"};
   const std::vector<std::string> cancel_second = {"Open Tesvar", "Cancel"};
-  const std::vector<std::string> guidance = Guidance().buttons;
-  const std::vector<std::string> lower_case = {"cancel", "Reset"};
+  const std::vector<std::string> lower_case = {"Reset", "cancel"};
   const struct Case {
     const char* what;
     std::vector<std::string> buttons;
-    std::string keys;  // Typed once the dialog is drawn, without Return.
-    std::string then;  // Typed once it said the keys were not a choice.
+    std::string keys;  // Typed once the dialog is drawn.
+    std::string then;  // Typed once it said which keys it takes.
     long result;
+    bool nothing;  // It said that Escape presses nothing.
   } cases[] = {
-      {"Escape", confirm, "\x1b", "", 1000},
-      {"Escape, Cancel second", cancel_second, "\x1b", "", 1001},
-      {"a number, then Escape", confirm, "2\x1b", "", 1000},
-      // Bytes right behind an Escape are a sequence, not Escape.
-      {"an arrow key", confirm, "\x1b[A", "2\n", 1001},
-      {"a function key", cancel_second, "\x1b[15~", "1\n", 1000},
-      {"Option-x", confirm, "\x1bx", "2\n", 1001},
-      {"Escape, no Cancel", guidance, "\x1b", "3\n", 1002},
-      {"Escape, a button titled cancel", lower_case, "\x1b", "1\n", 1000},
+      {"Escape, Cancel second", cancel_second, "\x1b\n", "", 1001, false},
+      {"Escape, Cancel first", cancel_first, "\x1b\n", "2\n", 1001, true},
+      {"Escape, no Cancel", Guidance().buttons, "\x1b\n", "3\n", 1002, true},
+      {"Escape, a button titled cancel", lower_case, "\x1b\n", "1\n", 1000,
+       true},
+      {"a number, then Escape", cancel_second, "2\x1b\n", "1\n", 1000, false},
+      {"an arrow key", cancel_second, "\x1b[A\n", "1\n", 1000, false},
+      {"Option-x", cancel_first, "\x1bx\n", "2\n", 1001, false},
   };
   for (const Case& c : cases) {
     testing_sim::Pty pty(100);
@@ -291,46 +279,26 @@ TEST(TerminalDialogKeys, EscapePressesCancelAtOnceAndNoOtherButton) {
     dialog.buttons = c.buttons;
     EXPECT_EQ(Answer(pty, &dialog, c.keys, c.then), c.result) << c.what;
     const std::string screen = pty.Screen();
-    const bool has_cancel = std::find(c.buttons.begin(), c.buttons.end(),
-                                      "Cancel") != c.buttons.end();
-    // The prompt and the complaint name Escape where it presses a button.
-    EXPECT_EQ(screen.find("Escape presses Cancel") != std::string::npos,
-              has_cancel)
+    const bool escapes = c.buttons == cancel_second;
+    // What it said, wherever its lines broke.
+    std::string words;
+    for (const std::string& word : Words(screen)) words += word + " ";
+    auto said = [&words](const char* text) {
+      return words.find(text) != std::string::npos;
+    };
+    // The prompt and the complaints name Escape only where it presses.
+    EXPECT_EQ(said("Escape, then Return, presses Cancel"), escapes) << c.what;
+    EXPECT_EQ(said("or Escape for Cancel."), escapes && !c.then.empty())
         << c.what << "\n"
         << screen;
-    EXPECT_EQ(
-        screen.find("That is not one of the choices") != std::string::npos,
-        !c.then.empty())
+    EXPECT_EQ(said("Escape presses nothing here: type 1"), c.nothing)
         << c.what << "\n"
         << screen;
-    EXPECT_EQ(screen.find("or press Escape for Cancel.") != std::string::npos,
-              has_cancel && !c.then.empty())
+    EXPECT_EQ(said("That is not one of the choices"),
+              !c.then.empty() && !c.nothing)
         << c.what << "\n"
         << screen;
     EXPECT_EQ(testing_sim::TerminalModes(pty.terminal()), modes) << c.what;
-  }
-}
-
-TEST(TerminalDialogKeys, EscapeThenReturnWhereTheSettingsCannotBeRead) {
-  // A socket stands for a terminal whose settings cannot be read: Escape
-  // ends no line there, and Escape, then Return, presses Cancel.
-  const struct Case {
-    std::string keys;
-    long result;
-  } cases[] = {
-      {"\x1b\n", 1000},
-      {"2\x1b\n", 1000},
-      {"\x1b[A\n2\n", 1001},  // Not a choice, then 2.
-  };
-  for (const Case& c : cases) {
-    int ends[2];
-    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends), 0);
-    Write(ends[1], c.keys);
-    TerminalDialog dialog = Guidance();
-    dialog.buttons = {"Cancel", "Reset Tesvar permissions"};
-    EXPECT_EQ(RunTerminalDialog(ends[0], &dialog), c.result) << c.keys;
-    close(ends[0]);
-    close(ends[1]);
   }
 }
 

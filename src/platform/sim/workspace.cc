@@ -1,22 +1,19 @@
 // The workspace on the simulated Mac: links and Finder requests are recorded;
 // an application is really started, detached, unless it runs already, when
 // it is brought to the front instead, as with macOS's default open
-// configuration. When the dialogs are answered at the terminal, each request
-// is also noted there for the person trying the tool.
+// configuration.
 
 #include "platform/workspace.h"
 
 #include <fcntl.h>
 
 #include <string>
-#include <string_view>
 #include <utility>
 
 #include "platform/sim/bin.h"
 #include "platform/sim/check_in.h"
 #include "platform/sim/events.h"
 #include "platform/sim/launches.h"
-#include "platform/sim/notes.h"
 #include "platform/sim/objects.h"
 #include "platform/sim/paths.h"
 #include "platform/sim/plist.h"
@@ -31,31 +28,6 @@ namespace {
 bool IsPlainFileName(const std::string& name) {
   return !name.empty() && name != "." && name != ".." &&
          name.find('/') == std::string::npos;
-}
-
-// What a link opens, in the words System Settings would show: its
-// Privacy & Security panes by name, anything else as the link itself.
-std::string WhatALinkOpens(const std::string& link) {
-  constexpr std::string_view kPrivacy =
-      "x-apple.systempreferences:com.apple.preference.security?";
-  static constexpr std::pair<std::string_view, std::string_view> kPanes[] = {
-      {"Privacy_Accessibility", "the Accessibility pane"},
-      {"Privacy_ListenEvent", "the Input Monitoring pane"},
-  };
-  if (link.starts_with(kPrivacy)) {
-    const std::string_view anchor =
-        std::string_view(link).substr(kPrivacy.size());
-    for (const auto& [name, pane] : kPanes)
-      if (anchor == name) return std::string(pane);
-  }
-  return link;
-}
-
-// An app by its bundle's name: "/Applications/Tesvar.app" is "Tesvar".
-std::string AppName(const std::string& mac_path) {
-  std::string name = mac_path.substr(mac_path.find_last_of('/') + 1);
-  if (name.ends_with(".app")) name.resize(name.size() - 4);
-  return name.empty() ? mac_path : name;
 }
 
 // Whether an application of the bundle at |resolved| (a host path, links
@@ -103,7 +75,6 @@ void OpenURL(const URLRef& url) {
   sim::Event event = sim::MakeEvent("open-url");
   event["url"] = url->text;
   sim::RecordEvent(event);
-  sim::NoteDesktopRequest("opened", WhatALinkOpens(url->text));
 }
 
 OpenConfigurationRef DefaultOpenConfiguration() {
@@ -125,10 +96,6 @@ void OpenApplicationAtURL(const URLRef& url, const OpenConfigurationRef&) {
   event["started"] = started;
   event["brought_to_front"] = running;
   sim::RecordEvent(event);
-  sim::NoteDesktopRequest(running   ? "brought to the front"
-                          : started ? "opened"
-                                    : "could not open",
-                          AppName(path));
 }
 
 void ActivateFileViewerSelectingURLs(const std::vector<URLRef>& urls) {
@@ -136,8 +103,6 @@ void ActivateFileViewerSelectingURLs(const std::vector<URLRef>& urls) {
   event["paths"] = sim::Event::array();
   for (const URLRef& url : urls) event["paths"].push_back(Path(url));
   sim::RecordEvent(event);
-  for (const URLRef& url : urls)
-    sim::NoteDesktopRequest("showed in Finder:", Path(url));
 }
 
 }  // namespace platform
