@@ -1,9 +1,9 @@
 #include "flows/uninstall.h"
 
-#include <cstddef>
 #include <string>
 
 #include "dialogs/alert.h"
+#include "flows/binned_item.h"
 #include "guards/check_target.h"
 #include "guards/quit_installed_app.h"
 #include "permissions/reset_permissions.h"
@@ -84,60 +84,6 @@ void ReportRemoval(const UnconfirmedList& unconfirmed, bool ticked) {
                                 ? "Tesvar removed"
                                 : "App removed; permission cleanup incomplete";
   RunAlert(title, text, {"Done"});
-}
-
-// |path| cut before its last two components, the Bin and the item in it:
-// the folder that holds the Bin ("" for the root). False when the path has
-// fewer components.
-bool SplitAboveBin(const std::string& path, std::string* above,
-                   std::string* bin_and_item) {
-  const std::size_t item = path.rfind('/');
-  if (item == std::string::npos || item == 0) return false;
-  const std::size_t bin = path.rfind('/', item - 1);
-  if (bin == std::string::npos) return false;
-  *above = path.substr(0, bin);
-  *bin_and_item = path.substr(bin);
-  return true;
-}
-
-// |path| with its links resolved; empty when it cannot be.
-std::string Resolved(const std::string& path) {
-  const platform::URLRef url = platform::URLByResolvingSymlinksInPath(
-      platform::FileURLWithPath(path.empty() ? "/" : path));
-  return url ? platform::Path(url) : std::string();
-}
-
-// Whether |held|, where the folder says it is (with no link in it: the
-// system names it so), and |binned|, where the move says it put the item
-// (spelt from the home as the user's record gives it, which may be reached
-// through a link), name one item: the same name in a Bin of the same name,
-// in the folder that |binned|'s names once its links are resolved. Only
-// that folder is resolved, never the Bin or what it holds, which macOS
-// keeps private; |held| is never resolved again, since its folders may have
-// been replaced by links since the system named them. Resolution takes a
-// leading /private off, which the system's name keeps.
-bool NameOneItem(const std::string& held, const std::string& binned) {
-  if (held == binned) return true;
-  std::string held_above, held_tail, binned_above, binned_tail;
-  if (!SplitAboveBin(held, &held_above, &held_tail) ||
-      !SplitAboveBin(binned, &binned_above, &binned_tail) ||
-      held_tail != binned_tail) {
-    return false;
-  }
-  const std::string resolved = Resolved(binned_above);
-  return !resolved.empty() &&
-         (held_above == resolved || held_above == "/private" + resolved);
-}
-
-// Whether the verified folder is what the move took: asked of the folder
-// itself, where it is now (never of anything in the Bin). True when that
-// cannot be told, as when the platform did not say where the moved item
-// went: the move of the item at the install path was made, and that item
-// had passed the test just before.
-bool MovedTheVerifiedFolder(const platform::FolderRef& verified,
-                            const platform::URLRef& binned) {
-  const std::string now = platform::PathOfFolder(verified);
-  return !binned || now.empty() || NameOneItem(now, platform::Path(binned));
 }
 
 // Moves the item at the install path to the Bin and says what became of it.
