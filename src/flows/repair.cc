@@ -86,7 +86,12 @@ void Repair() {
   if (!ConfirmRepair()) return;
   if (!CheckTarget()) return;
   if (!QuitInstalledApp()) return;
-  if (!TesvarStaysClosed()) return;
+  // Tesvar may have been started again as soon as it quit: nothing is reset
+  // while it may run.
+  if (TesvarMayBeRunning()) {
+    ShowQuitTesvarFirst();
+    return;
+  }
   const UnconfirmedList unconfirmed = ResetPermissions();
   GuideUser(ResultTitle(unconfirmed), ResultText(unconfirmed));
 }
