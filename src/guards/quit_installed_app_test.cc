@@ -4,6 +4,7 @@
 #include <signal.h>
 
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <thread>
 
@@ -93,6 +94,37 @@ TEST_F(QuitInstalledAppTest, QuitsAnInstanceStartedThroughALink) {
   // resolved the link itself.
   const auto request = testing_sim::EventAt(mac_.Events(), 0);
   EXPECT_EQ(request["path"], "/Users/tester/Shortcut.app");
+}
+
+TEST_F(QuitInstalledAppTest, InstanceWhoseBundleCannotBePlacedHoldsTheStep) {
+  // Started through /Apps, a link to /Applications, which is gone since: its
+  // bundle location leads nowhere, and it may be the installed app as well
+  // as a copy. It is not asked, since it is not known to be ours, but the
+  // step declines while it runs.
+  mac_.Link(mac_.Host("/Applications"), "/Apps");
+  const pid_t app = mac_.StartApp("/Apps/Tesvar.app");
+  std::filesystem::remove(mac_.Host("/Apps"));
+  EXPECT_TRUE(TesvarMayBeRunning());
+  EXPECT_FALSE(QuitInstalledApp());
+  EXPECT_TRUE(Requested().empty());
+  EXPECT_EQ(Dialogs(), std::vector<std::string>{"Quit Tesvar first"});
+  EXPECT_TRUE(SimMac::IsAlive(app));
+  // Once it has exited, it holds nothing up.
+  kill(app, SIGKILL);
+  ASSERT_TRUE(testing_sim::WaitUntil([app] { return !SimMac::IsAlive(app); }));
+  EXPECT_FALSE(TesvarMayBeRunning());
+  EXPECT_TRUE(QuitInstalledApp());
+}
+
+TEST_F(QuitInstalledAppTest, CopyElsewhereIsNotTakenForTesvarRunningAgain) {
+  mac_.InstallTesvar(kCopy);
+  mac_.StartApp(kCopy);
+  EXPECT_FALSE(TesvarMayBeRunning());
+  const pid_t app = mac_.StartApp(kApp);
+  EXPECT_TRUE(TesvarMayBeRunning());
+  EXPECT_TRUE(Dialogs().empty());  // It only looks.
+  EXPECT_TRUE(Requested().empty());
+  EXPECT_TRUE(SimMac::IsAlive(app));
 }
 
 TEST_F(QuitInstalledAppTest, WaitEndsSoonAfterASlowInstanceCloses) {
