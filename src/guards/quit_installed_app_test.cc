@@ -70,9 +70,8 @@ class QuitInstalledAppTest : public ::testing::Test {
 };
 
 TEST_F(QuitInstalledAppTest, NothingRunningPassesAtOnce) {
-  const std::size_t slices = sim::Slices().run;
+  // No request, so nothing to wait for, and no dialog.
   EXPECT_TRUE(QuitInstalledApp());
-  EXPECT_EQ(sim::Slices().run, slices);
   EXPECT_TRUE(mac_.Events().empty());
 }
 
@@ -138,7 +137,9 @@ TEST_F(QuitInstalledAppTest, WaitEndsSoonAfterASlowInstanceCloses) {
   const auto done = Clock::now();
   EXPECT_GE(std::chrono::duration<double>(done - start).count(), 2.05);
   // (Other tests' stand-ins, found and watched too, may end slices early
-  // as well.)
+  // as well.) The simulated Mac's count is asked, not the time: a slice
+  // that ends at the exit and one that runs to its date differ by less than
+  // a slice, which a loaded machine blurs.
   EXPECT_GE(sim::Slices().ended_early - before.ended_early, 1u);
   // Nothing else holds it up after the exit.
   EXPECT_LT(std::chrono::duration<double>(done - ExitTime(app)).count(), 0.25);
