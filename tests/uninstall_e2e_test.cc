@@ -385,6 +385,30 @@ TEST_F(UninstallTest, TesvarStartedAgainAfterItQuitIsNeitherResetNorMoved) {
   }
 }
 
+TEST_F(UninstallTest, LookAfterTheResetsThatCannotTellWhatRunsMovesNothing) {
+  // The reset tool puts a file where the running applications are listed:
+  // after the resets, whether Tesvar runs cannot be told. The dialog says
+  // that the resets ran and that the app was not moved.
+  const std::string check_ins =
+      mac_.Host("/private/var/run/running-applications");
+  mac_.MakeDirectory("/private/var/run/running-applications");
+  mac_.WriteResetTool("[ \"$2\" = ListenEvent ] || exit 0\nmv '" + check_ins +
+                      "' '" + check_ins + ".aside'\n: > '" + check_ins +
+                      "'\nexit 0");
+  mac_.SetAnswers({kMenuUninstall, ConfirmUninstall(0), kDone});
+  const ToolRun run = mac_.RunUninstaller();
+  EXPECT_EQ(run.LastAlertTitle(), "Quit Tesvar first");
+  EXPECT_TRUE(
+      EventAt(run.Of("alert"), -1)["text"].get<std::string>().starts_with(
+          "Tesvar was started while this helper reset its keyboard "
+          "permissions, or the helper could not rule that out. Its "
+          "Accessibility and Input Monitoring approvals were reset, but "
+          "/Applications/Tesvar.app was not moved to the Bin."));
+  EXPECT_EQ(mac_.ResetToolCalls().size(), 2u);
+  EXPECT_TRUE(run.Of("trash").empty());
+  ExpectAppInPlace();
+}
+
 TEST_F(UninstallTest, TesvarWhoseBundleCannotBePlacedIsNeitherResetNorMoved) {
   // Started through /Apps, a link to /Applications, removed since: where it
   // runs from cannot be told. It is not asked to quit, as it is not known to
