@@ -78,7 +78,7 @@ void ShowQuitTesvarFirst() {
 bool TesvarMayBeRunning() {
   const std::optional<std::vector<platform::RunningApplicationRef>> apps =
       platform::RunningApplicationsWithBundleIdentifier(AppID);
-  return !apps || std::ranges::any_of(*apps, MayBeOursAndRunning);
+  return !apps || std::any_of(apps->begin(), apps->end(), MayBeOursAndRunning);
 }
 
 bool QuitInstalledApp() {
@@ -88,8 +88,8 @@ bool QuitInstalledApp() {
   // counts as an instance that did not close, never as none at all. The
   // instances are taken in order, and the first still in the way ends the
   // step.
-  const bool closed =
-      apps && std::ranges::all_of(*apps, IsOutOfTheWayAfterItsTurn);
+  const bool closed = apps && std::all_of(apps->begin(), apps->end(),
+                                          IsOutOfTheWayAfterItsTurn);
   if (!closed) ShowQuitTesvarFirst();
   return closed;
 }
