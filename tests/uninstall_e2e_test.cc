@@ -1,9 +1,12 @@
 // The uninstall job, driven through the built uninstaller bundle.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
+#include <thread>
 
 #include "answers.h"
 #include "sim_mac.h"
@@ -336,14 +339,24 @@ TEST_F(UninstallTest, TesvarStartedAgainAfterItQuitIsNeitherResetNorMoved) {
   // A launch agent or a login item starts Tesvar again once it has quit:
   // here the app itself, as it exits, or the reset tool, between the resets
   // and the move. The new instance is asked nothing; the job stops there.
+  // Before the resets, "did not finish closing" stands; after them, the
+  // dialog says that they ran and that the app was not moved.
   struct Case {
     const char* name;
     const char* mode;
     bool started_by_the_reset;
     std::size_t resets;
+    const char* text;
   } cases[] = {
-      {"as it quits", "respawn", false, 0},
-      {"during the resets", "quit", true, 2},
+      {"as it quits", "respawn", false, 0,
+       "Tesvar did not finish closing. Save any text in its Converter, quit "
+       "Tesvar, then run this helper again. No force quit was performed."},
+      {"during the resets", "quit", true, 2,
+       "Tesvar was started while this helper reset its keyboard permissions, "
+       "or the helper could not rule that out. Its Accessibility and Input "
+       "Monitoring approvals were reset, but /Applications/Tesvar.app was "
+       "not moved to the Bin. Save any text in its Converter, quit Tesvar, "
+       "then run this helper again. No force quit was performed."},
   };
   for (const Case& c : cases) {
     SimMac mac;
@@ -361,6 +374,7 @@ TEST_F(UninstallTest, TesvarStartedAgainAfterItQuitIsNeitherResetNorMoved) {
     mac.SetAnswers({kMenuUninstall, ConfirmUninstall(0), kDone});
     const ToolRun run = mac.RunUninstaller();
     EXPECT_EQ(run.LastAlertTitle(), "Quit Tesvar first") << c.name;
+    EXPECT_EQ(EventAt(run.Of("alert"), -1)["text"], c.text) << c.name;
     ASSERT_EQ(run.Of("app-terminate").size(), 1u) << c.name;
     EXPECT_EQ(EventAt(run.Of("app-terminate"), 0)["pid"], app) << c.name;
     EXPECT_FALSE(SimMac::IsAlive(app)) << c.name;
@@ -369,6 +383,88 @@ TEST_F(UninstallTest, TesvarStartedAgainAfterItQuitIsNeitherResetNorMoved) {
     EXPECT_TRUE(mac.Exists(std::string(kApp) + "/Contents/Info.plist"))
         << c.name;
   }
+}
+
+TEST_F(UninstallTest, LookAfterTheResetsThatCannotTellWhatRunsMovesNothing) {
+  // The reset tool puts a file where the running applications are listed:
+  // after the resets, whether Tesvar runs cannot be told. The dialog says
+  // that the resets ran and that the app was not moved.
+  const std::string check_ins =
+      mac_.Host("/private/var/run/running-applications");
+  mac_.MakeDirectory("/private/var/run/running-applications");
+  mac_.WriteResetTool("[ \"$2\" = ListenEvent ] || exit 0\nmv '" + check_ins +
+                      "' '" + check_ins + ".aside'\n: > '" + check_ins +
+                      "'\nexit 0");
+  mac_.SetAnswers({kMenuUninstall, ConfirmUninstall(0), kDone});
+  const ToolRun run = mac_.RunUninstaller();
+  EXPECT_EQ(run.LastAlertTitle(), "Quit Tesvar first");
+  EXPECT_TRUE(
+      EventAt(run.Of("alert"), -1)["text"].get<std::string>().starts_with(
+          "Tesvar was started while this helper reset its keyboard "
+          "permissions, or the helper could not rule that out. Its "
+          "Accessibility and Input Monitoring approvals were reset, but "
+          "/Applications/Tesvar.app was not moved to the Bin."));
+  EXPECT_EQ(mac_.ResetToolCalls().size(), 2u);
+  EXPECT_TRUE(run.Of("trash").empty());
+  ExpectAppInPlace();
+}
+
+TEST_F(UninstallTest, TesvarWhoseBundleCannotBePlacedIsNeitherResetNorMoved) {
+  // Started through /Apps, a link to /Applications, removed since: where it
+  // runs from cannot be told. It is not asked to quit, as it is not known to
+  // be ours, and nothing is reset or moved while it runs.
+  mac_.Link(mac_.Host("/Applications"), "/Apps");
+  const pid_t app = mac_.StartApp("/Apps/Tesvar.app");
+  std::filesystem::remove(mac_.Host("/Apps"));
+  mac_.SetAnswers({kMenuUninstall, ConfirmUninstall(0), kDone});
+  const ToolRun run = mac_.RunUninstaller();
+  EXPECT_EQ(run.LastAlertTitle(), "Quit Tesvar first");
+  EXPECT_TRUE(run.Of("app-terminate").empty());
+  EXPECT_TRUE(mac_.ResetToolCalls().empty());
+  EXPECT_TRUE(run.Of("trash").empty());
+  EXPECT_TRUE(SimMac::IsAlive(app));
+  ExpectAppInPlace();
+}
+
+TEST_F(UninstallTest, HeldFolderIsClosedWhileTheResultIsUp) {
+  // Emptying the Bin while "Tesvar removed" is up must not find the item in
+  // use: no descriptor of the tool's leads into the Bin by then. The last
+  // answer is given only once that is seen, or has not been for a while.
+  ASSERT_EQ(mkfifo(mac_.AnswersPath().c_str(), 0600), 0);
+  const std::string bin = mac_.Host(kBin);
+  auto descriptors_in_bin = [&bin] {
+    for (pid_t pid : testing_sim::LiveDescendants()) {
+      std::error_code error;
+      const std::string fds = "/proc/" + std::to_string(pid) + "/fd";
+      for (const auto& fd : std::filesystem::directory_iterator(fds, error)) {
+        const std::string target =
+            std::filesystem::read_symlink(fd.path(), error).string();
+        if (!error && target.starts_with(bin + "/")) return true;
+      }
+    }
+    return false;
+  };
+  bool closed = false;
+  std::thread user([&] {
+    const int fd = open(mac_.AnswersPath().c_str(), O_WRONLY);
+    auto say = [fd](const std::string& line) {
+      const std::string text = line + "\n";
+      (void)!write(fd, text.data(), text.size());
+    };
+    say(kMenuUninstall);
+    say(ConfirmUninstall(0));
+    testing_sim::WaitUntil([this] {
+      return mac_.ReadFile("/events").find("\"trash\"") != std::string::npos;
+    });
+    closed = testing_sim::WaitUntil([&] { return !descriptors_in_bin(); }, 3);
+    say(kDone);
+    close(fd);
+  });
+  const ToolRun run = mac_.RunUninstaller();
+  user.join();
+  EXPECT_EQ(run.LastAlertTitle(), kRemoved);
+  EXPECT_TRUE(closed);
+  ExpectAppInBinAs("Tesvar.app");
 }
 
 TEST_F(UninstallTest, InstallPathThatCannotBeLookedAtIsNotTakenForNothing) {

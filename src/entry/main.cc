@@ -26,14 +26,18 @@ int main(int argc, char* argv[]) {
     return 0;
   }
   SetUpApplication();
-  const platform::BundleRef own = platform::MainBundle();
-  if (IsUninstallerVariant(own)) {
-    RunMaintenanceMenu();
-  } else if (IsRepairVariant(own)) {
-    Repair();
+  switch (VariantOf(platform::MainBundle())) {
+    case Variant::kUninstaller:
+      RunMaintenanceMenu();
+      break;
+    case Variant::kRepair:
+      Repair();
+      break;
+    case Variant::kUnknown:
+      // The tool offers no job rather than guess: the menu would offer the
+      // uninstall to the repair variant, and the repair would stand in for
+      // the menu.
+      break;
   }
-  // Otherwise the tool cannot tell which variant it is, and offers no job
-  // rather than guess: the menu would offer the uninstall to the repair
-  // variant, and the repair would stand in for the menu.
   return 0;
 }

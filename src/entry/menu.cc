@@ -8,13 +8,12 @@
 #include "flows/uninstall.h"
 #include "platform/bundle.h"
 
-bool IsUninstallerVariant(const platform::BundleRef& own) {
+Variant VariantOf(const platform::BundleRef& own) {
   const std::optional<std::string> identifier = platform::BundleIdentifier(own);
-  return identifier && identifier->ends_with(".uninstaller");
-}
-
-bool IsRepairVariant(const platform::BundleRef& own) {
-  return platform::IsInfoDictionaryRead(own) && !IsUninstallerVariant(own);
+  if (identifier && identifier->ends_with(".uninstaller"))
+    return Variant::kUninstaller;
+  return platform::IsInfoDictionaryRead(own) ? Variant::kRepair
+                                             : Variant::kUnknown;
 }
 
 void RunMaintenanceMenu() {

@@ -5,13 +5,16 @@
 
 #include "platform/bundle.h"
 
-// True when the tool's own bundle identifier ends in ".uninstaller".
-bool IsUninstallerVariant(const platform::BundleRef& own);
+// Which of the tool's builds this is, by its own bundle identifier.
+enum class Variant {
+  kUninstaller,  // The identifier ends in ".uninstaller": the menu.
+  kRepair,       // Any other identifier, or none: the repair at once.
+  // The tool's Info.plist could not be read, so which build it is cannot be
+  // told.
+  kUnknown,
+};
 
-// True for the repair variant: any other identifier, or none. False when
-// the tool's Info.plist could not be read: which variant it is cannot be
-// told.
-bool IsRepairVariant(const platform::BundleRef& own);
+Variant VariantOf(const platform::BundleRef& own);
 
 // Shows the menu once and runs the chosen job, if any.
 void RunMaintenanceMenu();

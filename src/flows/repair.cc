@@ -7,6 +7,7 @@
 #include "guards/quit_installed_app.h"
 #include "permissions/open_settings.h"
 #include "permissions/reset_permissions.h"
+#include "platform/folder.h"
 #include "platform/url.h"
 #include "platform/workspace.h"
 #include "shared/constants.h"
@@ -56,7 +57,12 @@ std::string ResultText(const UnconfirmedList& unconfirmed) {
 // replaced by another app, which is then not opened. The pane opens either
 // way.
 void OpenTesvarAndAccessibility() {
-  if (VerifiedInstallation()) {
+  // The request can only name the path, which macOS resolves in its own
+  // time: the folder that passed is asked once more, right before the
+  // request, whether the path still names it, so that only the moments from
+  // that answer to the launch are left to an item put in its place.
+  const platform::FolderRef verified = VerifiedInstallation();
+  if (verified && platform::PathOfFolder(verified) == AppPath) {
     platform::OpenApplicationAtURL(platform::FileURLWithPath(AppPath),
                                    platform::DefaultOpenConfiguration());
   }
@@ -86,7 +92,12 @@ void Repair() {
   if (!ConfirmRepair()) return;
   if (!CheckTarget()) return;
   if (!QuitInstalledApp()) return;
-  if (!TesvarStaysClosed()) return;
+  // Tesvar may have been started again as soon as it quit: nothing is reset
+  // while it may run.
+  if (TesvarMayBeRunning()) {
+    ShowQuitTesvarFirst();
+    return;
+  }
   const UnconfirmedList unconfirmed = ResetPermissions();
   GuideUser(ResultTitle(unconfirmed), ResultText(unconfirmed));
 }

@@ -1,9 +1,9 @@
 #include "flows/uninstall.h"
 
-#include <cstddef>
 #include <string>
 
 #include "dialogs/alert.h"
+#include "flows/binned_item.h"
 #include "guards/check_target.h"
 #include "guards/quit_installed_app.h"
 #include "permissions/reset_permissions.h"
@@ -24,13 +24,17 @@ platform::CheckboxRef MakeCleanupCheckbox() {
   return checkbox;
 }
 
-bool IsTicked(const platform::CheckboxRef& checkbox) {
-  return platform::State(checkbox) == platform::kControlStateValueOn;
-}
+// What the user chose in the confirmation dialog.
+enum class Choice {
+  kCancel,
+  kUninstallKeepingApprovals,
+  kUninstallClearingApprovals,
+};
 
-// The confirmation with its permission-cleanup checkbox. Returns the
-// checkbox when the user confirmed, null otherwise.
-platform::CheckboxRef ConfirmUninstall() {
+// The confirmation with its permission-cleanup checkbox. The box's state
+// when the user confirmed decides both the reset and the wording; nothing
+// changes it afterwards.
+Choice ConfirmUninstall() {
   const platform::AlertRef alert = Alert(
       "Uninstall Tesvar?",
       "Save any unsaved Converter text first. Tesvar will close and "
@@ -42,8 +46,23 @@ platform::CheckboxRef ConfirmUninstall() {
       {"Cancel", "Uninstall Tesvar"});
   platform::CheckboxRef checkbox = MakeCleanupCheckbox();
   platform::SetAccessoryView(alert, checkbox);
-  if (platform::RunModal(alert) != platform::kSecondButtonReturn) return {};
-  return checkbox;
+  if (platform::RunModal(alert) != platform::kSecondButtonReturn)
+    return Choice::kCancel;
+  return platform::State(checkbox) == platform::kControlStateValueOn
+             ? Choice::kUninstallClearingApprovals
+             : Choice::kUninstallKeepingApprovals;
+}
+
+// What became of Tesvar's approvals in this flow.
+enum class Approvals {
+  kKept,
+  kReset,
+  kResetUnconfirmed,  // At least one reset was not confirmed by macOS.
+};
+
+Approvals ResetApprovals() {
+  return ResetPermissions().empty() ? Approvals::kReset
+                                    : Approvals::kResetUnconfirmed;
 }
 
 void ReportFailedMove() {
@@ -60,112 +79,80 @@ void ReportFailedMove() {
   }
 }
 
-void ReportRemoval(const UnconfirmedList& unconfirmed, bool ticked) {
-  std::string text;
-  if (!unconfirmed.empty()) {
-    text =
-        "The app was removed, but macOS did not confirm every permission "
-        "reset. Before reinstalling, remove the old Tesvar entry in "
-        "Accessibility and Input Monitoring where available. Close and "
-        "reopen System Settings to refresh its list. Other apps and your "
-        "documents were not changed.";
-  } else if (ticked) {
-    text =
-        "Tesvar was removed and macOS confirmed its keyboard-permission "
-        "resets. Close and reopen System Settings if an old entry remains "
-        "visible. After reinstalling, approve the new installed copy again. "
-        "Fonts, documents and account data were kept.";
+void ReportRemoval(Approvals approvals) {
+  switch (approvals) {
+    case Approvals::kResetUnconfirmed:
+      RunAlert("App removed; permission cleanup incomplete",
+               "The app was removed, but macOS did not confirm every "
+               "permission reset. Before reinstalling, remove the old Tesvar "
+               "entry in Accessibility and Input Monitoring where available. "
+               "Close and reopen System Settings to refresh its list. Other "
+               "apps and your documents were not changed.",
+               {"Done"});
+      return;
+    case Approvals::kReset:
+      RunAlert("Tesvar removed",
+               "Tesvar was removed and macOS confirmed its keyboard-"
+               "permission resets. Close and reopen System Settings if an "
+               "old entry remains visible. After reinstalling, approve the "
+               "new installed copy again. Fonts, documents and account data "
+               "were kept.",
+               {"Done"});
+      return;
+    case Approvals::kKept:
+      RunAlert("Tesvar removed",
+               "Tesvar was removed. Keyboard permissions were left unchanged "
+               "as selected. Fonts, documents and account data were kept.",
+               {"Done"});
+      return;
+  }
+}
+
+// Tesvar may be running after the resets (started by a launch agent while
+// they ran, say), so the app was not moved: the dialog says what was done.
+void ReportStartedDuringTheResets(Approvals approvals) {
+  const std::string done =
+      approvals == Approvals::kReset
+          ? "Its Accessibility and Input Monitoring approvals were reset, "
+            "but /Applications/Tesvar.app was not moved to the Bin."
+          : "Its keyboard-permission resets ran, but macOS did not confirm "
+            "every one, and /Applications/Tesvar.app was not moved to the "
+            "Bin.";
+  RunAlert("Quit Tesvar first",
+           "Tesvar was started while this helper reset its keyboard "
+           "permissions, or the helper could not rule that out. " +
+               done +
+               " Save any text in its Converter, quit Tesvar, then run this "
+               "helper again. No force quit was performed.",
+           {"Done"});
+}
+
+// The item at the install path no longer passes the installation check, and
+// nothing was moved. Before any reset, the check's own refusal, whose
+// "Nothing was removed or reset" is then true; after one, the failed move's
+// dialog, which says nothing of the approvals.
+void ReportItemNoLongerVerified(Approvals approvals) {
+  if (approvals == Approvals::kKept) {
+    ShowInstallationRefusal();
   } else {
-    text =
-        "Tesvar was removed. Keyboard permissions were left unchanged as "
-        "selected. Fonts, documents and account data were kept.";
+    ReportFailedMove();
   }
-  const std::string title = unconfirmed.empty()
-                                ? "Tesvar removed"
-                                : "App removed; permission cleanup incomplete";
-  RunAlert(title, text, {"Done"});
 }
 
-// |path| cut before its last two components, the Bin and the item in it:
-// the folder that holds the Bin ("" for the root). False when the path has
-// fewer components.
-bool SplitAboveBin(const std::string& path, std::string* above,
-                   std::string* bin_and_item) {
-  const std::size_t item = path.rfind('/');
-  if (item == std::string::npos || item == 0) return false;
-  const std::size_t bin = path.rfind('/', item - 1);
-  if (bin == std::string::npos) return false;
-  *above = path.substr(0, bin);
-  *bin_and_item = path.substr(bin);
-  return true;
-}
+// What the move to the Bin did with the item at the install path.
+enum class Removal { kNothingThere, kMoved, kNotMoved, kNotVerified };
 
-// |path| with its links resolved; empty when it cannot be.
-std::string Resolved(const std::string& path) {
-  const platform::URLRef url = platform::URLByResolvingSymlinksInPath(
-      platform::FileURLWithPath(path.empty() ? "/" : path));
-  return url ? platform::Path(url) : std::string();
-}
-
-// Whether |held|, where the folder says it is (with no link in it: the
-// system names it so), and |binned|, where the move says it put the item
-// (spelt from the home as the user's record gives it, which may be reached
-// through a link), name one item: the same name in a Bin of the same name,
-// in the folder that |binned|'s names once its links are resolved. Only
-// that folder is resolved, never the Bin or what it holds, which macOS
-// keeps private; |held| is never resolved again, since its folders may have
-// been replaced by links since the system named them. Resolution takes a
-// leading /private off, which the system's name keeps.
-bool NameOneItem(const std::string& held, const std::string& binned) {
-  if (held == binned) return true;
-  std::string held_above, held_tail, binned_above, binned_tail;
-  if (!SplitAboveBin(held, &held_above, &held_tail) ||
-      !SplitAboveBin(binned, &binned_above, &binned_tail) ||
-      held_tail != binned_tail) {
-    return false;
-  }
-  const std::string resolved = Resolved(binned_above);
-  return !resolved.empty() &&
-         (held_above == resolved || held_above == "/private" + resolved);
-}
-
-// Whether the verified folder is what the move took: asked of the folder
-// itself, where it is now (never of anything in the Bin). True when that
-// cannot be told, as when the platform did not say where the moved item
-// went: the move of the item at the install path was made, and that item
-// had passed the test just before.
-bool MovedTheVerifiedFolder(const platform::FolderRef& verified,
-                            const platform::URLRef& binned) {
-  const std::string now = platform::PathOfFolder(verified);
-  return !binned || now.empty() || NameOneItem(now, platform::Path(binned));
-}
-
-// Moves the item at the install path to the Bin and says what became of it.
-// |ticked|: the approvals were reset in this flow.
-void RemoveApp(const UnconfirmedList& unconfirmed, bool ticked) {
-  // Nothing known to be at the install path counts as removed: there is
-  // nothing to move.
+Removal MoveInstallationToBin() {
   const platform::Existence existence = platform::ExistenceAtPath(AppPath);
-  if (existence == platform::Existence::kNothing) {
-    ReportRemoval(unconfirmed, ticked);
-    return;
-  }
+  if (existence == platform::Existence::kNothing) return Removal::kNothingThere;
   // Since the installation check the tool has waited for Tesvar to quit and
   // for the resets, and the item may have been replaced meanwhile: it is
   // moved only if it still passes the check's test, held open from the test
-  // through the move. Otherwise the refusal, whose "Nothing was removed or
-  // reset" holds only when no reset ran.
+  // through the move.
   const platform::FolderRef verified = existence == platform::Existence::kExists
                                            ? VerifiedInstallation()
                                            : nullptr;
-  if (!verified) {
-    if (ticked) {
-      ReportFailedMove();
-    } else {
-      ShowInstallationRefusal();
-    }
-    return;
-  }
+  if (!verified) return Removal::kNotVerified;
   // Another item can still be put in its place between the test and the
   // move, and no move can be made on the condition that the item is the one
   // tested: the result is made to stay true instead. A removal is reported
@@ -173,27 +160,53 @@ void RemoveApp(const UnconfirmedList& unconfirmed, bool ticked) {
   platform::URLRef binned;
   if (!platform::TrashItemAtURL(platform::FileURLWithPath(AppPath), &binned) ||
       !MovedTheVerifiedFolder(verified, binned)) {
-    ReportFailedMove();
-    return;
+    return Removal::kNotMoved;
   }
-  ReportRemoval(unconfirmed, ticked);
+  // The held folder is closed on return, before any dialog: emptying the Bin
+  // while the result is up must not find the item in use.
+  return Removal::kMoved;
+}
+
+// Moves the item at the install path to the Bin and says what became of it.
+// Nothing known to be at the install path counts as removed: there is
+// nothing to move.
+void RemoveApp(Approvals approvals) {
+  switch (MoveInstallationToBin()) {
+    case Removal::kNothingThere:
+    case Removal::kMoved:
+      ReportRemoval(approvals);
+      return;
+    case Removal::kNotMoved:
+      ReportFailedMove();
+      return;
+    case Removal::kNotVerified:
+      ReportItemNoLongerVerified(approvals);
+      return;
+  }
 }
 
 }  // namespace
 
 void Uninstall() {
-  const platform::CheckboxRef checkbox = ConfirmUninstall();
-  if (!checkbox) return;
+  const Choice choice = ConfirmUninstall();
+  if (choice == Choice::kCancel) return;
   if (!CheckTarget()) return;
   if (!QuitInstalledApp()) return;
-  // The box's state when the user confirmed decides both the reset and the
-  // wording; nothing changes it afterwards.
-  const bool ticked = IsTicked(checkbox);
-  // Tesvar may have been started again since it quit: nothing is reset or
-  // moved while it runs.
-  if (ticked && !TesvarStaysClosed()) return;
-  const UnconfirmedList unconfirmed =
-      ticked ? ResetPermissions() : UnconfirmedList{};
-  if (!TesvarStaysClosed()) return;
-  RemoveApp(unconfirmed, ticked);
+  // Tesvar may have been started again as soon as it quit, or during the
+  // resets: it is looked for before each, the resets and the move, and
+  // nothing is reset or moved while it may run.
+  if (TesvarMayBeRunning()) {
+    ShowQuitTesvarFirst();
+    return;
+  }
+  if (choice == Choice::kUninstallKeepingApprovals) {
+    RemoveApp(Approvals::kKept);
+    return;
+  }
+  const Approvals approvals = ResetApprovals();
+  if (TesvarMayBeRunning()) {
+    ReportStartedDuringTheResets(approvals);
+    return;
+  }
+  RemoveApp(approvals);
 }

@@ -1,9 +1,12 @@
 #include "guards/quit_installed_app.h"
 
+#include <algorithm>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "dialogs/alert.h"
+#include "platform/file_manager.h"
 #include "platform/running_application.h"
 #include "platform/url.h"
 #include "shared/bounded_wait.h"
@@ -11,13 +14,32 @@
 
 namespace {
 
-// Copies of the app elsewhere, and an instance without a bundle location,
-// are not ours to quit.
-bool IsLaunchedFromInstallPath(const platform::RunningApplicationRef& app) {
+// Where an instance was launched from, as far as its bundle location tells.
+enum class Origin {
+  kInstallPath,
+  kElsewhere,
+  // No bundle location, one that leads where the platform may not look, or
+  // one that leads nowhere (a link above it gone since the launch): it may
+  // be the installed app as well as a copy.
+  kUnplaced,
+};
+
+Origin OriginOf(const platform::RunningApplicationRef& app) {
   const platform::URLRef bundle = platform::BundleURL(app);
-  if (!bundle) return false;
-  return platform::Path(platform::URLByResolvingSymlinksInPath(bundle)) ==
-         AppPath;
+  if (!bundle) return Origin::kUnplaced;
+  const platform::URLRef resolved =
+      platform::URLByResolvingSymlinksInPath(bundle);
+  if (!resolved) return Origin::kUnplaced;
+  const std::string path = platform::Path(resolved);
+  if (path == AppPath) return Origin::kInstallPath;
+  return platform::ExistenceAtPath(path) == platform::Existence::kExists
+             ? Origin::kElsewhere
+             : Origin::kUnplaced;
+}
+
+// Copies of the app elsewhere are not ours; anything else may be.
+bool MayBeOursAndRunning(const platform::RunningApplicationRef& app) {
+  return !platform::IsTerminated(app) && OriginOf(app) != Origin::kElsewhere;
 }
 
 // One polite request, then the bounded wait. True when the instance closed.
@@ -27,38 +49,47 @@ bool QuitAndWait(const platform::RunningApplicationRef& app) {
   return platform::IsTerminated(app);
 }
 
-// The "Quit Tesvar first" dialog; the step then declines.
-bool DeclineUntilQuit() {
-  RunAlert("Quit Tesvar first",
-           "Tesvar did not finish closing. Save any text in its Converter, "
-           "quit Tesvar, then run this helper again. No force quit was "
-           "performed.",
-           {"Done"});
+// Whether |app| is out of the way once its turn is over: a copy elsewhere
+// is left alone; one launched from the install path is asked once and
+// waited for; one that cannot be placed is never asked, since it is not
+// known to be ours, and is out of the way only if it has exited.
+bool IsOutOfTheWayAfterItsTurn(const platform::RunningApplicationRef& app) {
+  switch (OriginOf(app)) {
+    case Origin::kElsewhere:
+      return true;
+    case Origin::kInstallPath:
+      return QuitAndWait(app);
+    case Origin::kUnplaced:
+      return platform::IsTerminated(app);
+  }
   return false;
 }
 
 }  // namespace
 
-bool TesvarStaysClosed() {
+void ShowQuitTesvarFirst() {
+  RunAlert("Quit Tesvar first",
+           "Tesvar did not finish closing. Save any text in its Converter, "
+           "quit Tesvar, then run this helper again. No force quit was "
+           "performed.",
+           {"Done"});
+}
+
+bool TesvarMayBeRunning() {
   const std::optional<std::vector<platform::RunningApplicationRef>> apps =
       platform::RunningApplicationsWithBundleIdentifier(AppID);
-  if (!apps) return DeclineUntilQuit();
-  for (const platform::RunningApplicationRef& app : *apps) {
-    if (IsLaunchedFromInstallPath(app) && !platform::IsTerminated(app))
-      return DeclineUntilQuit();
-  }
-  return true;
+  return !apps || std::any_of(apps->begin(), apps->end(), MayBeOursAndRunning);
 }
 
 bool QuitInstalledApp() {
   const std::optional<std::vector<platform::RunningApplicationRef>> apps =
       platform::RunningApplicationsWithBundleIdentifier(AppID);
   // When the platform cannot tell what runs, Tesvar may be running: that
-  // counts as an instance that did not close, never as none at all.
-  if (!apps) return DeclineUntilQuit();
-  for (const platform::RunningApplicationRef& app : *apps) {
-    if (!IsLaunchedFromInstallPath(app)) continue;
-    if (!QuitAndWait(app)) return DeclineUntilQuit();
-  }
-  return true;
+  // counts as an instance that did not close, never as none at all. The
+  // instances are taken in order, and the first still in the way ends the
+  // step.
+  const bool closed = apps && std::all_of(apps->begin(), apps->end(),
+                                          IsOutOfTheWayAfterItsTurn);
+  if (!closed) ShowQuitTesvarFirst();
+  return closed;
 }

@@ -8,14 +8,21 @@ inline constexpr double kQuitTimeout = 10.0;
 // Asks each running instance launched from AppPath to quit, one at a time,
 // and waits up to kQuitTimeout for each. True when all have closed or there
 // were none. When one is still running, shows "Quit Tesvar first" and
-// returns false; later instances are left alone. Never forces a quit.
+// returns false; later instances are left alone. Never forces a quit. An
+// instance with Tesvar's identifier whose bundle location cannot be placed
+// is not known to be ours, nor a copy elsewhere: it is not asked, and while
+// it runs the step declines as for an instance that did not close.
 bool QuitInstalledApp();
 
-// Looks once more, after the quit step, for an instance launched from
-// AppPath that runs (a launch agent or a login item may have started
-// Tesvar again as soon as it quit). True when there is none. Otherwise
-// shows "Quit Tesvar first", as for an instance that did not close, and
-// returns false. Asks nothing of any instance: each was asked once.
-bool TesvarStaysClosed();
+// Whether Tesvar may be running from AppPath: an instance launched from
+// there runs, one whose bundle location cannot be placed runs, or what runs
+// cannot be told (a launch agent or a login item may have started Tesvar
+// again as soon as it quit). Asks nothing of any instance and shows
+// nothing.
+bool TesvarMayBeRunning();
+
+// The "Quit Tesvar first" dialog, for a step that declines before anything
+// was reset or moved.
+void ShowQuitTesvarFirst();
 
 #endif  // TESVAR_GUARDS_QUIT_INSTALLED_APP_H_

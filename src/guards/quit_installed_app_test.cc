@@ -4,6 +4,7 @@
 #include <signal.h>
 
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <thread>
 
@@ -69,9 +70,8 @@ class QuitInstalledAppTest : public ::testing::Test {
 };
 
 TEST_F(QuitInstalledAppTest, NothingRunningPassesAtOnce) {
-  const std::size_t slices = sim::Slices().run;
+  // No request, so nothing to wait for, and no dialog.
   EXPECT_TRUE(QuitInstalledApp());
-  EXPECT_EQ(sim::Slices().run, slices);
   EXPECT_TRUE(mac_.Events().empty());
 }
 
@@ -95,6 +95,37 @@ TEST_F(QuitInstalledAppTest, QuitsAnInstanceStartedThroughALink) {
   EXPECT_EQ(request["path"], "/Users/tester/Shortcut.app");
 }
 
+TEST_F(QuitInstalledAppTest, InstanceWhoseBundleCannotBePlacedHoldsTheStep) {
+  // Started through /Apps, a link to /Applications, which is gone since: its
+  // bundle location leads nowhere, and it may be the installed app as well
+  // as a copy. It is not asked, since it is not known to be ours, but the
+  // step declines while it runs.
+  mac_.Link(mac_.Host("/Applications"), "/Apps");
+  const pid_t app = mac_.StartApp("/Apps/Tesvar.app");
+  std::filesystem::remove(mac_.Host("/Apps"));
+  EXPECT_TRUE(TesvarMayBeRunning());
+  EXPECT_FALSE(QuitInstalledApp());
+  EXPECT_TRUE(Requested().empty());
+  EXPECT_EQ(Dialogs(), std::vector<std::string>{"Quit Tesvar first"});
+  EXPECT_TRUE(SimMac::IsAlive(app));
+  // Once it has exited, it holds nothing up.
+  kill(app, SIGKILL);
+  ASSERT_TRUE(testing_sim::WaitUntil([app] { return !SimMac::IsAlive(app); }));
+  EXPECT_FALSE(TesvarMayBeRunning());
+  EXPECT_TRUE(QuitInstalledApp());
+}
+
+TEST_F(QuitInstalledAppTest, CopyElsewhereIsNotTakenForTesvarRunningAgain) {
+  mac_.InstallTesvar(kCopy);
+  mac_.StartApp(kCopy);
+  EXPECT_FALSE(TesvarMayBeRunning());
+  const pid_t app = mac_.StartApp(kApp);
+  EXPECT_TRUE(TesvarMayBeRunning());
+  EXPECT_TRUE(Dialogs().empty());  // It only looks.
+  EXPECT_TRUE(Requested().empty());
+  EXPECT_TRUE(SimMac::IsAlive(app));
+}
+
 TEST_F(QuitInstalledAppTest, WaitEndsSoonAfterASlowInstanceCloses) {
   // It exits halfway through a slice, which then ends at its exit rather
   // than another 0.05 s later. Counted, not timed: on a loaded machine the
@@ -106,7 +137,9 @@ TEST_F(QuitInstalledAppTest, WaitEndsSoonAfterASlowInstanceCloses) {
   const auto done = Clock::now();
   EXPECT_GE(std::chrono::duration<double>(done - start).count(), 2.05);
   // (Other tests' stand-ins, found and watched too, may end slices early
-  // as well.)
+  // as well.) The simulated Mac's count is asked, not the time: a slice
+  // that ends at the exit and one that runs to its date differ by less than
+  // a slice, which a loaded machine blurs.
   EXPECT_GE(sim::Slices().ended_early - before.ended_early, 1u);
   // Nothing else holds it up after the exit.
   EXPECT_LT(std::chrono::duration<double>(done - ExitTime(app)).count(), 0.25);

@@ -73,7 +73,9 @@ TEST(ResetPermissions, ToolThatCannotStartLeavesBothUnconfirmedAtOnce) {
     EXPECT_EQ(ResetPermissions(),
               (UnconfirmedList{"Accessibility", "ListenEvent"}))
         << setup;
-    EXPECT_EQ(sim::Slices().run, slices) << setup;  // No waiting at all.
+    // No waiting at all. The simulated Mac's count is asked, not the time:
+    // a stray slice lasts 0.1 s, which a loaded machine blurs.
+    EXPECT_EQ(sim::Slices().run, slices) << setup;
     const std::vector<testing_sim::Json> events = mac.Events();
     ASSERT_EQ(events.size(), 2u) << setup;
     for (const testing_sim::Json& launch : events) {

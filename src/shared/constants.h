@@ -1,4 +1,6 @@
 // The build constants: what the tool acts on, and whom the user can ask.
+// These three keep the names they are known by wherever the tool is
+// described; every other constant of the tool is named kLikeThis.
 #ifndef TESVAR_SHARED_CONSTANTS_H_
 #define TESVAR_SHARED_CONSTANTS_H_
 
