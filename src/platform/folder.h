@@ -31,8 +31,8 @@ std::string PathOfFolder(const FolderRef& folder);
 // folder, opened relative to its descriptor (openat(2)), read, and parsed
 // with NSPropertyListSerialization propertyListWithData:options:format:error:.
 // Absent when there is no readable property list there (a file that is not
-// a regular one, such as a FIFO, is not opened), or no string under that
-// key.
+// a regular one, such as a FIFO, is not opened, and one larger than 1 MiB is
+// not read), or no string under that key.
 std::optional<std::string> IdentifierInFolder(const FolderRef& folder);
 
 }  // namespace platform
