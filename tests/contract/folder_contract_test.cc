@@ -29,7 +29,10 @@ std::string InfoPlist(const std::string& identifier, std::size_t size = 0) {
   const std::string tail = "</string></dict></plist>\n";
   const std::size_t fill =
       size > head.size() + tail.size() ? size - head.size() - tail.size() : 0;
-  return head + std::string(fill, 'x') + tail;
+  std::string text = head;
+  text.append(fill, 'x');
+  text.append(tail);
+  return text;
 }
 
 TEST(ContractFolder, OnlyAFolderItselfIsOpenedNeverALinksTarget) {
