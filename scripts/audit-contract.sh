@@ -11,6 +11,7 @@
 #   scripts/audit-contract.sh --all        also the whole suite (column A)
 #   scripts/audit-contract.sh --plumbing   also M43-M48, counted apart
 #   scripts/audit-contract.sh M05 M31      only these breaks
+#   scripts/audit-contract.sh --logs DIR   keeps each run's CTest log in DIR
 #
 # The tree it runs from is never written to: the working tree as it is
 # (tracked and untracked files, ignored ones left out) is copied into a
@@ -84,25 +85,36 @@ plumbing M47 file_manager.cc "trash event says moved:true always" 's/event\["mov
 plumbing M48 paths.cc "own bundle: any folder X/Contents/MacOS counts, not only X.app" 's/name\.size\(\) <= 4 \|\| !name\.ends_with\("\.app"\)/false/'
 
 usage() {
-  echo "usage: scripts/audit-contract.sh [--all] [--plumbing] [ID...]"
+  echo "usage: scripts/audit-contract.sh [--all] [--plumbing] [--logs DIR] [ID...]"
 }
 
 whole_suite=false
 with_plumbing=false
+keep_logs=""
 only=()
-for arg in "$@"; do
-  case $arg in
+while [ $# -gt 0 ]; do
+  case $1 in
     --all) whole_suite=true ;;
     --plumbing) with_plumbing=true ;;
-    M[0-9][0-9]) only+=("$arg") ;;
+    --logs)
+      [ $# -ge 2 ] || { usage >&2; exit 2; }
+      mkdir -p "$2"
+      keep_logs=$(cd "$2" && pwd)
+      shift
+      ;;
+    M[0-9][0-9]) only+=("$1") ;;
     -h | --help) usage; exit 0 ;;
     *) usage >&2; exit 2 ;;
   esac
+  shift
 done
 
 # Everything the audit makes lies here, and goes with it.
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/tesvar-audit-XXXXXX")
-cleanup() { rm -rf "$scratch"; }
+cleanup() {
+  [ -z "$keep_logs" ] || cp -r "$scratch/logs/." "$keep_logs/" 2>/dev/null || true
+  rm -rf "$scratch"
+}
 trap cleanup EXIT
 trap 'exit 130' INT
 trap 'exit 143' TERM HUP
@@ -125,8 +137,11 @@ copy_tree() {
     tar -xf - -C "$tree"
 }
 
+# The test binary and what its tests run; everything with --all.
 build_tree() {
-  cmake --build "$build" -j "$jobs" >"$logs/build" 2>&1
+  local targets=(--target tesvar_tests)
+  ! $whole_suite || targets=()
+  cmake --build "$build" -j "$jobs" "${targets[@]}" >"$logs/build" 2>&1
 }
 
 # Whether the tests matching |regex| all pass; their log in $logs/$2.
