@@ -119,7 +119,11 @@ TEST(ContractRunningApplication, AppThatDeclinesToQuitStaysRunning) {
   EXPECT_FALSE(
       RunLoopUntil([&app] { return platform::IsTerminated(app); }, 2.0));
   // Asked once, never forced: one request reached it, and it still runs,
-  // found again at the same place. The fixture ends it.
+  // found again at the same place. The fixture ends it. (Two requests sent
+  // at once may reach it as one: a signal that is already pending is not
+  // queued again.)
+  EXPECT_TRUE(RunLoopUntil(
+      [&] { return fixture.QuitRequestsDeclined(bundle) > 0; }, 10.0));
   EXPECT_EQ(fixture.QuitRequestsDeclined(bundle), 1);
   EXPECT_NE(AwaitInstance(bundle), nullptr);
 }
