@@ -186,8 +186,8 @@ say "building it once (later builds after each break are incremental)"
 cmake -S "$tree" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
   >"$logs/configure" 2>&1
 if ! build_tree; then
-  cat "$logs/build" >&2
-  say "the unbroken tree does not build"
+  tail -n 20 "$logs/build" >&2
+  say "the unbroken tree did not build (or the build was interrupted)"
   exit 1
 fi
 if ! suite_passes '^Contract' baseline; then
