@@ -32,9 +32,11 @@
 // (as opening the app starts it) it appends its process id to launched.log
 // there once it answers a quit request. Started with no arguments from a
 // bundle B.app beside which a file B.app.stand-in stands, it takes its mode
-// from that file ("refuse-quit": ignores SIGTERM, as a Tesvar with unsaved
-// text declines to quit; anything else: quits), and makes a file B.app.ready
-// there once its handler is in place.
+// from that file ("refuse-quit": declines every SIGTERM, as a Tesvar with
+// unsaved text declines to quit, and appends a line to B.app.declined for
+// each; anything else: quits), waits while a file B.app.hold stands there
+// before it checks in, and makes a file B.app.ready there once its handler
+// is in place.
 
 #include <signal.h>
 #include <spawn.h>
@@ -57,6 +59,34 @@ namespace {
 volatile sig_atomic_t quit_requested = 0;
 
 void OnTerm(int) { quit_requested = 1; }
+
+volatile sig_atomic_t quit_requests_declined = 0;
+
+void OnTermDecline(int) { quit_requests_declined = quit_requests_declined + 1; }
+
+// Declines every quit request, counting each in |bundle|.declined, until it
+// gives up after two minutes.
+[[noreturn]] void DeclineQuitRequests(const std::string& bundle) {
+  using Clock = std::chrono::steady_clock;
+  const auto give_up = Clock::now() + std::chrono::minutes(2);
+  sig_atomic_t counted = 0;
+  while (Clock::now() < give_up) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    for (; counted < quit_requests_declined; ++counted)
+      std::ofstream(bundle + ".declined", std::ios::app) << "declined\n";
+  }
+  _exit(0);
+}
+
+// Holds off, up to |seconds|, while the file |hold| exists.
+void WaitWhileHeld(const std::string& hold, double seconds) {
+  const auto give_up = std::chrono::steady_clock::now() +
+                       std::chrono::duration_cast<std::chrono::nanoseconds>(
+                           std::chrono::duration<double>(seconds));
+  while (access(hold.c_str(), F_OK) == 0 &&
+         std::chrono::steady_clock::now() < give_up)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+}
 
 void Log(const char* root, const std::string& file, const std::string& line) {
   if (root)
@@ -157,15 +187,16 @@ int main(int argc, char* argv[]) {
   const bool is_told = argc == 1 && !bundle.empty() &&
                        std::getline(std::ifstream(bundle + ".stand-in"), told);
   const std::string mode =
-      argc > 1 ? argv[1] : (told == "refuse-quit" ? "ignore" : "quit");
+      argc > 1 ? argv[1] : (told == "refuse-quit" ? "decline" : "quit");
   const char* root = std::getenv("TESVAR_SIM_ROOT");
   if (mode == "ignore") {
     signal(SIGTERM, SIG_IGN);
   } else {
     struct sigaction action {};
-    action.sa_handler = OnTerm;
+    action.sa_handler = mode == "decline" ? OnTermDecline : OnTerm;
     sigaction(SIGTERM, &action, nullptr);
   }
+  if (is_told) WaitWhileHeld(bundle + ".hold", 60);
   // Once it has checked in, it is found running; a quit request then meets
   // the answer its mode gives.
   if (!bundle.empty()) sim::CheckIn(bundle);
@@ -180,5 +211,6 @@ int main(int argc, char* argv[]) {
     Log(root, "child.log", std::to_string(getpid()));
     Serve("exit=20", root, program);
   }
+  if (mode == "decline") DeclineQuitRequests(bundle);
   Serve(mode, root, program);
 }

@@ -21,6 +21,10 @@ std::string Parent(const std::string& path) {
   return path.substr(0, path.rfind('/'));
 }
 
+std::string Name(const std::string& path) {
+  return path.substr(path.rfind('/') + 1);
+}
+
 // Moves the item at |path| to the Bin; its new place, empty when it did not
 // move.
 std::string Trash(Fixture& fixture, const std::string& path) {
@@ -39,7 +43,7 @@ TEST(ContractFileManager, ExistenceFollowsLinksAndSaysWhenNothingIsThere) {
   fixture.MakeLink("Nowhere.app", fixture.At("Dangling.app"));
   fixture.MakeLink("LoopB.app", fixture.At("LoopA.app"));
   fixture.MakeLink("LoopA.app", fixture.At("LoopB.app"));
-  const std::pair<const char*, Existence> cases[] = {
+  const std::pair<std::string, Existence> cases[] = {
       {"File", Existence::kExists},
       {"Folder.app", Existence::kExists},
       {"Link.app", Existence::kExists},
@@ -47,6 +51,8 @@ TEST(ContractFileManager, ExistenceFollowsLinksAndSaysWhenNothingIsThere) {
       {"LoopA.app", Existence::kNothing},
       {"Missing", Existence::kNothing},
       {"File/Below", Existence::kNothing},  // A file is no folder.
+      // A look that failed otherwise (ENAMETOOLONG) tells nothing.
+      {std::string(300, 'n') + ".app", Existence::kUnknown},
   };
   for (const auto& [name, existence] : cases)
     EXPECT_EQ(ExistenceAtPath(fixture.At(name)), existence) << name;
@@ -110,18 +116,34 @@ TEST(ContractFileManager, MoveThatCannotBeMadeLeavesTheItemInPlace) {
 
 TEST(ContractFileManager, TheBinIsPrivate) {
   // As for an app without Full Disk Access on macOS 10.15 and later: what is
-  // in the Bin cannot be opened for reading, however it is reached.
+  // in the Bin cannot be opened for reading, however it is reached. Only a
+  // runner with Full Disk Access, told apart by what else it may read, is
+  // let off; a readable Bin is never taken for it.
   Fixture fixture;
-  const std::string item = fixture.At("Tesvar Contract Private.app");
+  if (fixture.HasFullDiskAccess()) {
+    GTEST_SKIP() << "this test runner has Full Disk Access, under which the "
+                    "Bin is not private";
+  }
+  const std::string name = "Tesvar Contract Private.app";
+  const std::string item = fixture.At(name);
   fixture.WriteInfoPlist(item, "com.example.private");
   const platform::FolderRef held = platform::OpenFolder(FileURLWithPath(item));
   ASSERT_NE(held, nullptr);
   ASSERT_EQ(platform::IdentifierInFolder(held), "com.example.private");
   const std::string binned = Trash(fixture, item);
   ASSERT_FALSE(binned.empty());
-  if (platform::OpenFolder(FileURLWithPath(binned))) {
-    GTEST_SKIP() << "this test runner may read the Bin (Full Disk Access), "
-                    "so its privacy cannot be seen here";
+  fixture.MakeLink(fixture.BinFolder(), fixture.At("Bin"));
+  const std::string linked = fixture.At("Bin/" + Name(binned));
+  for (const std::string& path : {binned, linked}) {
+    EXPECT_EQ(platform::OpenFolder(FileURLWithPath(path)), nullptr) << path;
+    const Existence there = ExistenceAtPath(path);
+    const platform::URLRef resolved =
+        platform::URLByResolvingSymlinksInPath(FileURLWithPath(path));
+    EXPECT_NE(there, Existence::kNothing) << path;
+    if (fixture.RefusesEveryLookIntoTheBin()) {
+      EXPECT_EQ(there, Existence::kUnknown) << path;
+      EXPECT_EQ(resolved, nullptr) << Path(resolved);
+    }
   }
   EXPECT_EQ(platform::IdentifierInFolder(held), std::nullopt);
   // Where the held folder is can still be asked of its descriptor.

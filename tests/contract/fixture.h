@@ -54,6 +54,15 @@ class Fixture {
   void MakeLink(const std::string& target, const std::string& link) const;
   // Renames the item at |from| to |to|, as another program could meanwhile.
   void Move(const std::string& from, const std::string& to) const;
+  // Removes the item at |path| and all in it, as another program could.
+  void Delete(const std::string& path) const;
+  // A FIFO at |path| that holds |contents| (a few KiB at most) until the
+  // fixture ends, with no writer left: a reader that opens it reads them.
+  void MakeFifo(const std::string& path, const std::string& contents);
+  // The path by which a child process that the platform starts reaches the
+  // Mac path |path|: on a Mac the path itself; on the simulated Mac, whose
+  // children see the host's files, the host's path.
+  std::string PathForChildren(const std::string& path) const;
 
   // The stand-in app at |bundle|, with identifier kStandInIdentifier. It
   // quits when asked, or, when |refuses_to_quit|, declines every request.
@@ -63,6 +72,27 @@ class Fixture {
   // request that comes sooner may end it either way). False when it never
   // did.
   bool AwaitStandInReady(const std::string& bundle, double seconds) const;
+  // Until ReleaseStandIn, a stand-in opened from |bundle| holds off making
+  // itself known as it starts: on the simulated Mac it does not check in,
+  // on a Mac it makes no application object, and it is not ready.
+  void HoldStandIn(const std::string& bundle) const;
+  void ReleaseStandIn(const std::string& bundle) const;
+  // Starts the stand-in installed at |bundle| as another program would, not
+  // through the workspace, and waits, up to |seconds|, until it is ready.
+  // False when it never was. The fixture ends it.
+  bool StartStandInElsewhere(const std::string& bundle, double seconds);
+  // How many quit requests a stand-in from |bundle| that declines them has
+  // received so far, as it counts them.
+  int QuitRequestsDeclined(const std::string& bundle) const;
+
+  // Whether this test runner has Full Disk Access, under which the Bin is
+  // not private. Never on the simulated Mac.
+  bool HasFullDiskAccess() const;
+  // Whether the platform refuses, in the Bin, what macOS may or may not
+  // refuse there without Full Disk Access: telling that an item is there
+  // (stat(2)) and resolving a path into it. The simulated Mac, strict where
+  // macOS is not known, does; on a Mac the tests take either answer.
+  bool RefusesEveryLookIntoTheBin() const;
 
   // Arranges that a move of the item at |path| to the Bin cannot be made.
   void PreventMoveToBin(const std::string& path);

@@ -7,11 +7,17 @@
 // they do in the tool.
 
 #import <AppKit/AppKit.h>
+#include <dirent.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <string.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "contract/fixture.h"
@@ -51,6 +57,27 @@ void Remove(const std::string& path) {
   [[NSFileManager defaultManager] removeItemAtPath:ToNS(path) error:nil];
 }
 
+// Whether the file at |path| can be opened and begins with |header|. An
+// empty read is no proof: TCC has been seen to give one for a protected file
+// (osaurus-ai/osaurus#2613).
+bool BeginsWith(const char* path, const std::string& header) {
+  const int fd = open(path, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  std::string start(header.size(), '\0');
+  const ssize_t n = read(fd, start.data(), start.size());
+  close(fd);
+  return n == static_cast<ssize_t>(header.size()) && start == header;
+}
+
+// Whether the folder at |path| can be listed.
+bool IsListable(const std::string& path) {
+  DIR* folder = opendir(path.c_str());
+  if (!folder) return false;
+  const bool listed = readdir(folder) != nullptr;
+  closedir(folder);
+  return listed;
+}
+
 // A new folder named PREFIX-XXXXXX in |parent|; empty when none was made.
 std::string MakeScratchFolder(const std::string& parent) {
   std::string pattern = parent + "/tesvar-contract-XXXXXX";
@@ -62,6 +89,8 @@ std::string MakeScratchFolder(const std::string& parent) {
 struct Fixture::Platform {
   std::vector<std::string> remove_at_end;
   std::vector<std::string> made_read_only;
+  std::vector<int> fifo_readers;
+  std::vector<pid_t> started;  // Children, reaped at the end.
 };
 
 Fixture::Fixture() : platform_(std::make_unique<Platform>()) {
@@ -88,6 +117,10 @@ Fixture::~Fixture() {
     }
     for (NSRunningApplication* app : opened)
       RunLoopUntil([app] { return static_cast<bool>(app.terminated); }, 10.0);
+    // Those started directly were ended above with the rest; one that
+    // never got so far ends itself in time.
+    for (const pid_t pid : platform_->started) waitpid(pid, nullptr, WNOHANG);
+    for (const int fd : platform_->fifo_readers) close(fd);
     for (const std::string& folder : platform_->made_read_only) chmod(folder.c_str(), 0755);
     // Without Full Disk Access the Bin is private and this fails: what a
     // test put there stays for the user to empty.
@@ -146,6 +179,48 @@ void Fixture::Move(const std::string& from, const std::string& to) const {
   EXPECT_EQ(rename(from.c_str(), to.c_str()), 0) << from;
 }
 
+void Fixture::Delete(const std::string& path) const {
+  @autoreleasepool {
+    Remove(path);
+  }
+}
+
+void Fixture::MakeFifo(const std::string& path, const std::string& contents) {
+  MakeFolders(Parent(path));
+  ASSERT_EQ(mkfifo(path.c_str(), 0644), 0) << path;
+  // A reader first, so that the writer's open does not wait; the reader
+  // keeps what was written after the writer has gone.
+  const int reader = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  const int writer = open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+  EXPECT_TRUE(reader >= 0 && writer >= 0 &&
+              write(writer, contents.data(), contents.size()) ==
+                  static_cast<ssize_t>(contents.size()))
+      << path;
+  if (writer >= 0) close(writer);
+  if (reader >= 0) platform_->fifo_readers.push_back(reader);
+}
+
+std::string Fixture::PathForChildren(const std::string& path) const { return path; }
+
+bool Fixture::HasFullDiskAccess() const {
+  // Full Disk Access opens what TCC keeps from every other app, whatever
+  // the files' modes: the system's TCC database (readable by its mode,
+  // read only with Full Disk Access: MacPaw/PermissionsKit#30,
+  // osaurus-ai/osaurus#2613) and the user's Safari and Mail folders
+  // (bysiber/cleardisk#41). A place that is missing proves nothing.
+  @autoreleasepool {
+    const std::string home = NSHomeDirectory().fileSystemRepresentation;
+    return BeginsWith("/Library/Application Support/com.apple.TCC/TCC.db",
+                      std::string("SQLite format 3\0", 16)) ||
+           IsListable(home + "/Library/Safari") || IsListable(home + "/Library/Mail");
+  }
+}
+
+bool Fixture::RefusesEveryLookIntoTheBin() const {
+  // Whether macOS refuses an item's metadata in the Bin is not known.
+  return false;
+}
+
 std::string Fixture::BinFolder() const {
   @autoreleasepool {
     return std::string(NSHomeDirectory().fileSystemRepresentation) + "/.Trash";
@@ -172,6 +247,36 @@ bool Fixture::AwaitStandInReady(const std::string& bundle, double seconds) const
         },
         seconds);
   }
+}
+
+void Fixture::HoldStandIn(const std::string& bundle) const { WriteFile(bundle + ".hold", ""); }
+
+void Fixture::ReleaseStandIn(const std::string& bundle) const {
+  unlink((bundle + ".hold").c_str());
+}
+
+bool Fixture::StartStandInElsewhere(const std::string& bundle, double seconds) {
+  // Its executable started directly: LaunchServices learns of it only when
+  // it makes its application object, as for an app another program ran.
+  // The copy's executable is named as the built one's bundle is.
+  const std::string built = TESVAR_MAC_STAND_IN;
+  const std::string name = built.substr(built.rfind('/') + 1);
+  std::string executable =
+      bundle + "/Contents/MacOS/" + name.substr(0, name.size() - std::string(".app").size());
+  char* argv[] = {executable.data(), nullptr};
+  const pid_t pid = fork();
+  if (pid == 0) {
+    execv(executable.c_str(), argv);
+    _exit(127);
+  }
+  if (pid < 0) return false;
+  platform_->started.push_back(pid);
+  return AwaitStandInReady(bundle, seconds);
+}
+
+int Fixture::QuitRequestsDeclined(const std::string& bundle) const {
+  const std::string log = ReadFile(bundle + ".declined");
+  return static_cast<int>(std::count(log.begin(), log.end(), '\n'));
 }
 
 void Fixture::PreventMoveToBin(const std::string& path) {

@@ -48,10 +48,11 @@ TEST(ContractRunLoop, SliceEndsByItsDate) {
   EXPECT_LE(SecondsSince(start), kLateTolerance);
 }
 
-TEST(ContractRunLoop, SlicesWaitRatherThanSpin) {
+TEST(ContractRunLoop, SlicesPassTheirTimeAndNoMore) {
   // A slice may end early when something the platform watches changes
-  // state, but with nothing to watch, slices of 0.1 s must pass the time:
-  // a bounded wait of 10 s is then a hundred of them, not a busy loop.
+  // state (a Mac's never does), but with nothing to watch, slices of 0.1 s
+  // must pass the time: a bounded wait of 10 s is then a hundred of them,
+  // not a busy loop, and lasts about 10 s, never many times that.
   Fixture fixture;
   const auto start = std::chrono::steady_clock::now();
   for (int i = 0; i < 10; ++i) {
@@ -59,6 +60,7 @@ TEST(ContractRunLoop, SlicesWaitRatherThanSpin) {
         platform::DateWithTimeIntervalSinceNow(0.1));
   }
   EXPECT_GE(SecondsSince(start), 0.5);
+  EXPECT_LE(SecondsSince(start), 1.0 + 2 * kLateTolerance);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 
 #include "contract/fixture.h"
 #include "contract/wait.h"
+#include "platform/file_manager.h"
 #include "platform/running_application.h"
 #include "platform/url.h"
 #include "platform/workspace.h"
@@ -60,7 +61,11 @@ RunningApplicationRef OpenStandIn(const Fixture& fixture,
   return AwaitInstance(bundle);
 }
 
-TEST(ContractRunningApplication, NoneRunningIsAnEmptyList) {
+TEST(ContractRunningApplication, OnlyInstancesWithTheIdentifierAreListed) {
+  Fixture fixture;
+  const std::string bundle = fixture.At("Listed.app");
+  ASSERT_NE(OpenStandIn(fixture, bundle, false), nullptr)
+      << "the opened stand-in was never seen running";
   const auto apps = platform::RunningApplicationsWithBundleIdentifier(
       "com.dorvane.tesvar.contract-nothing-runs-under-this");
   ASSERT_TRUE(apps.has_value());
@@ -74,8 +79,34 @@ TEST(ContractRunningApplication, OpenedAppIsFoundAskedToQuitAndSeenGone) {
   ASSERT_NE(app, nullptr) << "the opened stand-in was never seen running";
   EXPECT_FALSE(platform::IsTerminated(app));
   platform::Terminate(app);
-  EXPECT_TRUE(
+  ASSERT_TRUE(
       RunLoopUntil([&app] { return platform::IsTerminated(app); }, 10.0));
+  EXPECT_TRUE(InstancesOf(bundle).empty());
+  // Gone, it is no longer taken for running: opened again, it starts.
+  platform::OpenApplicationAtURL(platform::FileURLWithPath(bundle),
+                                 platform::DefaultOpenConfiguration());
+  const RunningApplicationRef again = AwaitInstance(bundle);
+  ASSERT_NE(again, nullptr) << "opened again, the stand-in never started";
+  EXPECT_FALSE(platform::IsTerminated(again));
+}
+
+TEST(ContractRunningApplication, AppIsListedFromItsLaunchOn) {
+  // LaunchServices knows an app it opens from the launch on, before the app
+  // has finished launching (NSRunningApplication's finishedLaunching), so
+  // that the quit step sees an instance that is still starting.
+  Fixture fixture;
+  const std::string bundle = fixture.At("Starting.app");
+  fixture.InstallStandIn(bundle, false);
+  fixture.HoldStandIn(bundle);
+  platform::OpenApplicationAtURL(platform::FileURLWithPath(bundle),
+                                 platform::DefaultOpenConfiguration());
+  const RunningApplicationRef app = AwaitInstance(bundle);
+  const bool ready_meanwhile = fixture.AwaitStandInReady(bundle, 0);
+  fixture.ReleaseStandIn(bundle);
+  ASSERT_NE(app, nullptr) << "the stand-in was not listed while starting";
+  EXPECT_FALSE(ready_meanwhile) << "the stand-in did not hold off";
+  EXPECT_FALSE(platform::IsTerminated(app));
+  EXPECT_TRUE(fixture.AwaitStandInReady(bundle, kLaunchTimeout));
 }
 
 TEST(ContractRunningApplication, AppThatDeclinesToQuitStaysRunning) {
@@ -83,10 +114,17 @@ TEST(ContractRunningApplication, AppThatDeclinesToQuitStaysRunning) {
   const std::string bundle = fixture.At("Stubborn.app");
   const RunningApplicationRef app = OpenStandIn(fixture, bundle, true);
   ASSERT_NE(app, nullptr) << "the opened stand-in was never seen running";
+  EXPECT_EQ(fixture.QuitRequestsDeclined(bundle), 0);
   platform::Terminate(app);
   EXPECT_FALSE(
       RunLoopUntil([&app] { return platform::IsTerminated(app); }, 2.0));
-  // Found again, at the same place. The fixture ends it.
+  // Asked once, never forced: one request reached it, and it still runs,
+  // found again at the same place. The fixture ends it. (Two requests sent
+  // at once may reach it as one: a signal that is already pending is not
+  // queued again.)
+  EXPECT_TRUE(RunLoopUntil(
+      [&] { return fixture.QuitRequestsDeclined(bundle) > 0; }, 10.0));
+  EXPECT_EQ(fixture.QuitRequestsDeclined(bundle), 1);
   EXPECT_NE(AwaitInstance(bundle), nullptr);
 }
 
@@ -106,6 +144,50 @@ TEST(ContractRunningApplication, OpeningAnAppThatRunsStartsNoSecondOne) {
   // Time for a second instance to check in, had one started.
   RunLoopUntil([] { return false; }, 1.0);
   EXPECT_EQ(InstancesOf(bundle).size(), 1u);
+}
+
+TEST(ContractRunningApplication, AppStartedElsewhereIsOneThatRuns) {
+  // An app that another program started, and that LaunchServices knows
+  // once it has made its application object, is the one opening it brings
+  // to the front; asked to quit, it is seen gone.
+  Fixture fixture;
+  const std::string bundle = fixture.At("Elsewhere.app");
+  fixture.InstallStandIn(bundle, false);
+  ASSERT_TRUE(fixture.StartStandInElsewhere(bundle, kLaunchTimeout));
+  const RunningApplicationRef app = AwaitInstance(bundle);
+  ASSERT_NE(app, nullptr) << "the started stand-in was never seen running";
+  platform::OpenApplicationAtURL(platform::FileURLWithPath(bundle),
+                                 platform::DefaultOpenConfiguration());
+  // Time for a second instance to check in, had one started.
+  RunLoopUntil([] { return false; }, 1.0);
+  EXPECT_EQ(InstancesOf(bundle).size(), 1u);
+  platform::Terminate(app);
+  EXPECT_TRUE(
+      RunLoopUntil([&app] { return platform::IsTerminated(app); }, 10.0));
+}
+
+TEST(ContractRunningApplication, AppInTheBinIsNotStarted) {
+  // LaunchServices runs no app from a Bin (kLSAppInTrashErr, -10660, "The
+  // app cannot be run when inside a Trash folder"), and the Bin is private.
+  Fixture fixture;
+  const std::string bundle = fixture.At("Tesvar Contract Binned.app");
+  fixture.InstallStandIn(bundle, false);
+  platform::URLRef binned;
+  ASSERT_TRUE(
+      platform::TrashItemAtURL(platform::FileURLWithPath(bundle), &binned));
+  ASSERT_NE(binned, nullptr);
+  const std::string place = platform::Path(binned);
+  fixture.RemoveAtEnd(place);
+  platform::OpenApplicationAtURL(binned, platform::DefaultOpenConfiguration());
+  const auto started_from_the_bin = [&place] {
+    const auto apps =
+        platform::RunningApplicationsWithBundleIdentifier(kStandInIdentifier);
+    for (const RunningApplicationRef& app :
+         apps.value_or(std::vector<RunningApplicationRef>{}))
+      if (platform::Path(platform::BundleURL(app)) == place) return true;
+    return false;
+  };
+  EXPECT_FALSE(RunLoopUntil(started_from_the_bin, 3.0));
 }
 
 }  // namespace

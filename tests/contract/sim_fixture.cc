@@ -3,7 +3,14 @@
 // in its user's home, a second one in /private/var, and the host's shell
 // and sleep linked in at /bin.
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <filesystem>
+#include <fstream>
+#include <stdexcept>
+#include <vector>
 
 #include "contract/fixture.h"
 #include "contract/wait.h"
@@ -13,8 +20,17 @@ namespace contract {
 
 const char kStandInIdentifier[] = "com.dorvane.tesvar.contract-stand-in";
 
+// Descriptors that the fixture keeps open until it ends.
+struct HeldOpen {
+  std::vector<int> fds;
+  ~HeldOpen() {
+    for (const int fd : fds) close(fd);
+  }
+};
+
 struct Fixture::Platform {
   testing_sim::SimMac mac;
+  HeldOpen fifo_readers;  // Goes first: the simulated Mac holds the FIFOs.
 };
 
 Fixture::Fixture()
@@ -66,7 +82,36 @@ void Fixture::Move(const std::string& from, const std::string& to) const {
   std::filesystem::rename(platform_->mac.Host(from), platform_->mac.Host(to));
 }
 
+void Fixture::Delete(const std::string& path) const {
+  std::filesystem::remove_all(platform_->mac.Host(path));
+}
+
+void Fixture::MakeFifo(const std::string& path, const std::string& contents) {
+  const std::string host = platform_->mac.Host(path);
+  std::filesystem::create_directories(
+      std::filesystem::path(host).parent_path());
+  if (mkfifo(host.c_str(), 0644) != 0) throw std::runtime_error("no FIFO");
+  // A reader first, so that the writer's open does not wait; the reader
+  // keeps what was written after the writer has gone.
+  const int reader = open(host.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  const int writer = open(host.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+  const bool written = reader >= 0 && writer >= 0 &&
+                       write(writer, contents.data(), contents.size()) ==
+                           static_cast<ssize_t>(contents.size());
+  if (writer >= 0) close(writer);
+  if (reader >= 0) platform_->fifo_readers.fds.push_back(reader);
+  if (!written) throw std::runtime_error("the FIFO was not filled");
+}
+
+std::string Fixture::PathForChildren(const std::string& path) const {
+  return platform_->mac.Host(path);
+}
+
 std::string Fixture::BinFolder() const { return testing_sim::kBin; }
+
+bool Fixture::HasFullDiskAccess() const { return false; }
+
+bool Fixture::RefusesEveryLookIntoTheBin() const { return true; }
 
 void Fixture::InstallStandIn(const std::string& bundle,
                              bool refuses_to_quit) const {
@@ -81,6 +126,32 @@ bool Fixture::AwaitStandInReady(const std::string& bundle,
   return RunLoopUntil(
       [this, &bundle] { return platform_->mac.Exists(bundle + ".ready"); },
       seconds);
+}
+
+void Fixture::HoldStandIn(const std::string& bundle) const {
+  platform_->mac.WriteFile(bundle + ".hold", "");
+}
+
+void Fixture::ReleaseStandIn(const std::string& bundle) const {
+  std::filesystem::remove(platform_->mac.Host(bundle + ".hold"));
+}
+
+bool Fixture::StartStandInElsewhere(const std::string& bundle, double) {
+  // Started by this process, not through the workspace: the simulated Mac
+  // knows it only once it has checked in, which it has when this returns.
+  try {
+    platform_->mac.StartApp(bundle);
+  } catch (const std::runtime_error&) {
+    return false;
+  }
+  return true;
+}
+
+int Fixture::QuitRequestsDeclined(const std::string& bundle) const {
+  std::ifstream log(platform_->mac.Host(bundle + ".declined"));
+  int count = 0;
+  for (std::string line; std::getline(log, line);) ++count;
+  return count;
 }
 
 void Fixture::PreventMoveToBin(const std::string&) {

@@ -9,6 +9,7 @@
 
 #include "contract/fixture.h"
 #include "contract/wait.h"
+#include "platform/file_manager.h"
 #include "platform/task.h"
 #include "platform/url.h"
 
@@ -57,6 +58,28 @@ TEST(ContractTask, TerminationRequestEndsAChild) {
   ASSERT_TRUE(AwaitStop(task));
   // Ended by the signal, so never a status that reads as a confirmed run.
   EXPECT_NE(platform::TerminationStatus(task), 0);
+}
+
+TEST(ContractTask, TerminationRequestIsOneTheChildMayAnswer) {
+  // A request, never a forced end: a child that catches it ends as it
+  // chooses, here with status 7.
+  Fixture fixture;
+  const std::string ready = fixture.At("trap-set");
+  const platform::TaskRef task =
+      MakeTask(kShell, {"-c",
+                        "trap 'exit 7' TERM; : >\"$0\"; "
+                        "while :; do sleep 0.05; done",
+                        fixture.PathForChildren(ready)});
+  ASSERT_TRUE(platform::LaunchAndReturnError(task));
+  const bool trap_set = RunLoopUntil(
+      [&ready] {
+        return platform::ExistenceAtPath(ready) == platform::Existence::kExists;
+      },
+      10.0);
+  platform::Terminate(task);
+  ASSERT_TRUE(AwaitStop(task));
+  ASSERT_TRUE(trap_set);
+  EXPECT_EQ(platform::TerminationStatus(task), 7);
 }
 
 TEST(ContractTask, OutputGoesToTheNullDevice) {
