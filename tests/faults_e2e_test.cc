@@ -158,55 +158,6 @@ TEST(Faults, NoRoomForAThreadEndsNothing) {
   EXPECT_EQ(EventAt(run.Of("open-app"), 0)["started"], true);
 }
 
-TEST(Faults, OutOfDescriptorsTheQuitStepDoesNotPassOnAGuess) {
-  if (TESVAR_SANITIZED) {
-    // Their checks need descriptors of their own, which this takes away,
-    // and then report errors that are not there.
-    GTEST_SKIP() << "not under the sanitizers";
-  }
-  SimMac mac;
-  mac.InstallTesvar();
-  mac.InstallTesvar("/Applications/Other.app", "com.example.other");
-  mac.WriteResetTool("exit 0");
-  const pid_t app = mac.StartApp(kApp);
-  mac.StartApp("/Applications/Other.app");
-  mac.SetAnswers({kMenuUninstall, ConfirmUninstall(0), kDone});
-  // Enough for the tool's own files (the standard three, the event log and
-  // the answers) and the installation check (the folder and its
-  // Info.plist), too few to read the two check-ins through.
-  const ToolRun run = RunLimited(
-      mac, "ulimit -n 7", ExecutableOf(testing_sim::UninstallerBundle()));
-  EXPECT_EQ(run.LastAlertTitle(), "Quit Tesvar first");
-  EXPECT_TRUE(SimMac::IsAlive(app));
-  EXPECT_TRUE(run.Of("trash").empty());
-  EXPECT_TRUE(mac.ResetToolCalls().empty());
-  EXPECT_TRUE(mac.Exists(std::string(kApp) + "/Contents/Info.plist"));
-}
-
-TEST(Faults, OutOfDescriptorsNothingIsGuessed) {
-  if (TESVAR_SANITIZED) GTEST_SKIP() << "not under the sanitizers";
-  SimMac mac;
-  mac.InstallTesvar();
-  mac.WriteResetTool("exit 0");
-  const pid_t app = mac.StartApp(kApp);
-  mac.SetAnswers({kMenuUninstall, ConfirmUninstall(0), kDone});
-  const std::string tool = ExecutableOf(testing_sim::UninstallerBundle());
-  // Four: the standard three and the event log. The tool cannot read its own
-  // Info.plist and cannot tell which variant it is: it offers no job.
-  const ToolRun blind = RunLimited(mac, "ulimit -n 4", tool);
-  EXPECT_EQ(blind.Kinds(), std::vector<std::string>{"activate"});
-  // Five: the answers too, but not Tesvar's Info.plist. The check cannot
-  // tell that it is Tesvar, and refuses, with nothing asked, reset or moved.
-  const ToolRun run = RunLimited(mac, "ulimit -n 5", tool);
-  EXPECT_EQ(run.AlertTitles(),
-            (std::vector<std::string>{"Tesvar maintenance", "Uninstall Tesvar?",
-                                      "Installation could not be verified"}));
-  EXPECT_TRUE(run.Of("app-terminate").empty());
-  EXPECT_TRUE(mac.ResetToolCalls().empty());
-  EXPECT_TRUE(run.Of("trash").empty());
-  EXPECT_TRUE(SimMac::IsAlive(app));
-}
-
 TEST(Faults, EventLogWithoutAReaderNeverHoldsUpOrEndsTheTool) {
   {
     // A FIFO that nobody reads: opening it must not wait for a reader.

@@ -37,8 +37,6 @@ class Folder {
 class Bundle {
  public:
   std::optional<std::string> identifier;
-  bool read = true;  // False when its Info.plist went unread for want of
-                     // resources.
 };
 
 class Checkbox {

@@ -377,20 +377,15 @@ std::optional<std::string> TopLevelString(std::string_view data,
   return TopLevelStringFromXml(data, key);
 }
 
-std::optional<std::string> InfoPlistStringIn(int fd, std::string_view key,
-                                             int* error) {
-  int ignored = 0;
-  int& failure = error ? *error : ignored;
+std::optional<std::string> InfoPlistStringIn(int fd, std::string_view key) {
   // The file and the binary reader's table of its objects take memory in
   // proportion to its size, up to a few MiB: a system out of memory gives
   // no identifier rather than an end of the tool.
   try {
     std::string data;
-    failure = ReadAll(fd, kMaxInfoPlistBytes, &data);
-    if (failure != 0) return std::nullopt;
+    if (ReadAll(fd, kMaxInfoPlistBytes, &data) != 0) return std::nullopt;
     return TopLevelString(data, key);
   } catch (const std::bad_alloc&) {
-    failure = ENOMEM;
     return std::nullopt;
   }
 }

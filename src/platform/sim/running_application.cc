@@ -14,6 +14,7 @@
 
 #include "platform/sim/check_in.h"
 #include "platform/sim/events.h"
+#include "platform/sim/faults.h"
 #include "platform/sim/launches.h"
 #include "platform/sim/objects.h"
 #include "platform/sim/session.h"
@@ -28,8 +29,10 @@ RunningApplication::~RunningApplication() {
 
 std::optional<std::vector<RunningApplicationRef>>
 RunningApplicationsWithBundleIdentifier(const std::string& identifier) {
+  if (sim::FaultAt("RunningApplicationsWithBundleIdentifier"))
+    return std::nullopt;
   std::optional<std::vector<sim::CheckedIn>> checked_in =
-      sim::CheckedInAt(sim::CurrentSettings().root);
+      sim::CheckedInAt(sim::CurrentSettings().root, identifier);
   if (!checked_in) return std::nullopt;
   std::vector<RunningApplicationRef> apps;
   for (const sim::CheckedIn& found : *checked_in) {
@@ -64,6 +67,7 @@ RunningApplicationsWithBundleIdentifier(const std::string& identifier) {
 }
 
 URLRef BundleURL(const RunningApplicationRef& app) {
+  if (sim::FaultAt("BundleURL")) return nullptr;
   if (app->bundle.empty()) return nullptr;
   return FileURLWithPath(app->bundle);
 }
@@ -74,6 +78,7 @@ bool IsTerminated(const RunningApplicationRef& app) {
 }
 
 void Terminate(const RunningApplicationRef& app) {
+  if (sim::FaultAt("TerminateApp")) return;
   sim::Event event = sim::MakeEvent("app-terminate");
   event["pid"] = app->pid;
   event["path"] = app->bundle;
