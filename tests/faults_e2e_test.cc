@@ -496,3 +496,64 @@ TEST(Faults, AnswersFromAFifoWaitForTheWritersNextLine) {
   ASSERT_NE(closed, Clock::time_point{});
   EXPECT_LT(end - closed, std::chrono::seconds(2));
 }
+
+// ---- The fault switch -------------------------------------------------------
+
+TEST(Faults, SwitchSettingThatDoesNotParseIsSaidAndMakesNoFault) {
+  for (const char* setting :
+       {"Nonsense@1:fail", "TrashItemAtURL@0:fail", "TrashItemAtURL@1:crash",
+        "TrashItemAtURL@1:change=flood", "IsTerminated@1:fail",
+        "trace,TrashItemAtURL@x:fail", "TrashItemAtURL:fail"}) {
+    SimMac mac;
+    mac.InstallTesvar();
+    mac.WriteResetTool("exit 0");
+    mac.SetAnswers({kMenuUninstall, ConfirmUninstall(0), kDone});
+    // Standard error to a file: the run is meant to say something there.
+    const ToolRun run = mac.Run(
+        "/bin/sh",
+        {"-c", "exec \"$0\" 2>\"$1\"",
+         ExecutableOf(testing_sim::UninstallerBundle()), mac.Host("/err")},
+        {std::string("TESVAR_SIM_FAULTS=") + setting});
+    EXPECT_NE(mac.ReadFile("/err").find("TESVAR_SIM_FAULTS: \""),
+              std::string::npos)
+        << setting;
+    ASSERT_EQ(run.Of("faults").size(), 1u) << setting;
+    EXPECT_TRUE(run.Of("call").empty()) << setting;
+    EXPECT_EQ(run.LastAlertTitle(), "Tesvar removed") << setting;
+  }
+}
+
+TEST(Faults, SwitchFailsTheCallNamedAndCountsFromOne) {
+  struct Case {
+    const char* setting;
+    const char* title;
+    std::size_t resets;
+  } cases[] = {
+      {"TrashItemAtURL@1:fail", "Tesvar was not removed", 2},
+      {"ExistenceAtPath@1:fail", "Installation could not be verified", 0},
+      // The second look at the install path, just before the move.
+      {"ExistenceAtPath@2:fail", "Tesvar was not removed", 2},
+      {"LaunchAndReturnError@2+:fail",
+       "App removed; permission cleanup incomplete", 1},
+      {"RunningApplicationsWithBundleIdentifier@1:fail", "Quit Tesvar first",
+       0},
+      // Started before the first look: asked to quit, it quits.
+      {"RunningApplicationsWithBundleIdentifier@1:change=tesvar-started",
+       "Tesvar removed", 2},
+  };
+  for (const Case& c : cases) {
+    SimMac mac;
+    mac.InstallTesvar();
+    mac.WriteResetTool("exit 0");
+    mac.SetAnswers({kMenuUninstall, ConfirmUninstall(0), kDone});
+    const ToolRun run =
+        mac.Run(ExecutableOf(testing_sim::UninstallerBundle()), {},
+                {std::string("TESVAR_SIM_FAULTS=trace,") + c.setting});
+    EXPECT_EQ(run.LastAlertTitle(), c.title) << c.setting;
+    EXPECT_EQ(mac.ResetToolCalls().size(), c.resets) << c.setting;
+    EXPECT_EQ(run.err, "") << c.setting;
+    // Each operation is numbered from 1.
+    ASSERT_FALSE(run.Of("call").empty()) << c.setting;
+    EXPECT_EQ(EventAt(run.Of("call"), 0)["number"], 1) << c.setting;
+  }
+}

@@ -141,12 +141,16 @@ bool MovedTheVerifiedFolder(const platform::FolderRef& verified,
 }
 
 // Moves the item at the install path to the Bin and says what became of it.
-// |ticked|: the approvals were reset in this flow.
-void RemoveApp(const UnconfirmedList& unconfirmed, bool ticked) {
+// |ticked|: the approvals were reset in this flow. |installed|: an item
+// passed the installation check.
+void RemoveApp(const UnconfirmedList& unconfirmed, bool ticked,
+               bool installed) {
   // Nothing known to be at the install path counts as removed: there is
-  // nothing to move.
+  // nothing to move. When the item that passed the check has gone from
+  // there since, it was not removed: it is refused as one that no longer
+  // passes.
   const platform::Existence existence = platform::ExistenceAtPath(AppPath);
-  if (existence == platform::Existence::kNothing) {
+  if (existence == platform::Existence::kNothing && !installed) {
     ReportRemoval(unconfirmed, ticked);
     return;
   }
@@ -184,7 +188,8 @@ void RemoveApp(const UnconfirmedList& unconfirmed, bool ticked) {
 void Uninstall() {
   const platform::CheckboxRef checkbox = ConfirmUninstall();
   if (!checkbox) return;
-  if (!CheckTarget()) return;
+  bool installed = false;
+  if (!CheckTarget(&installed)) return;
   if (!QuitInstalledApp()) return;
   // The box's state when the user confirmed decides both the reset and the
   // wording; nothing changes it afterwards.
@@ -195,5 +200,5 @@ void Uninstall() {
   const UnconfirmedList unconfirmed =
       ticked ? ResetPermissions() : UnconfirmedList{};
   if (!TesvarStaysClosed()) return;
-  RemoveApp(unconfirmed, ticked);
+  RemoveApp(unconfirmed, ticked, installed);
 }
