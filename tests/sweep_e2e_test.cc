@@ -495,9 +495,6 @@ std::vector<Break> BrokenPromises(const Outcome& o) {
 
 // ---- The faults ------------------------------------------------------------
 
-// Operations whose failure the simulated Mac can make (all that it counts).
-bool CanFail(const std::string&) { return true; }
-
 // The calls a scenario made, as "Operation@N", in order.
 std::vector<std::string> CallsOf(const ToolRun& run) {
   std::vector<std::string> calls;
@@ -509,21 +506,13 @@ std::vector<std::string> CallsOf(const ToolRun& run) {
 }
 
 // Every single fault that applies at each call: its failure, its failure
-// from then on (where the operation is called again later), and each change
-// made just before it.
+// from then on (also where the traced run made no later call: a fault can
+// lead the tool to make more), and each change made just before it.
 std::vector<std::string> SingleFaults(const std::vector<std::string>& calls) {
   std::vector<std::string> faults;
   for (const std::string& call : calls) {
-    const std::string operation = call.substr(0, call.find('@'));
-    if (CanFail(operation)) {
-      faults.push_back(call + ":fail");
-      const std::string next =
-          operation + "@" +
-          std::to_string(std::stol(call.substr(call.find('@') + 1)) + 1);
-      if (std::find(calls.begin(), calls.end(), next) != calls.end())
-        faults.push_back(call + "+:fail");
-    }
-    // Permissions do not bind root's changes; they bind the tool (setpriv).
+    faults.push_back(call + ":fail");
+    faults.push_back(call + "+:fail");
     for (const char* change : kChanges)
       faults.push_back(call + ":change=" + change);
   }
@@ -564,6 +553,8 @@ const std::vector<KnownBreak>& KnownBreaks() {
       {3, "a reset while Tesvar", "URLByResolvingSymlinksInPath@",
        "a Tesvar whose bundle cannot be placed is taken for a copy "
        "elsewhere"},
+      {3, "a reset while Tesvar", "BundleURL@", "as above"},
+      {3, "the move while Tesvar", "BundleURL@", "as above"},
       {3, "the move while Tesvar", "change=link", "as above"},
       {3, "the move while Tesvar", "URLByResolvingSymlinksInPath@", "as above"},
   };
