@@ -318,26 +318,33 @@ void CheckConfirmations(const Outcome& o, std::vector<Break>* breaks) {
   }
 }
 
-// Where the tool last asked what runs before events[at]; 0 when it did not.
-std::size_t LastLookBefore(const std::vector<Json>& events, std::size_t at) {
-  std::size_t look = 0;
-  for (std::size_t i = 0; i < at; ++i)
-    if (M(events[i], "event") == "call" &&
-        M(events[i], "operation") == "RunningApplicationsWithBundleIdentifier")
+// Where the tool last asked what runs before events[at], when it asked
+// after its last quit request: a look made before a quit says nothing of
+// what runs once the quit is done. Empty when there is no such look.
+std::optional<std::size_t> LastLookBefore(const std::vector<Json>& events,
+                                          std::size_t at) {
+  std::optional<std::size_t> look;
+  for (std::size_t i = 0; i < at; ++i) {
+    if (M(events[i], "event") != "call") continue;
+    if (M(events[i], "operation") == "RunningApplicationsWithBundleIdentifier")
       look = i;
+    if (M(events[i], "operation") == "TerminateApp") look.reset();
+  }
   return look;
 }
 
 // A Tesvar started after the tool's last look before a reset or the move
 // cannot be kept from running then: no look and reset, or look and move,
 // can be made as one. The promise held is the weaker one: nothing is reset
-// or moved while a Tesvar runs that ran at that look.
+// or moved while a Tesvar runs that ran at that look, or at all when the
+// tool did not look again after asking Tesvar to quit.
 void CheckNothingWhileRunning(const Outcome& o, std::vector<Break>* breaks) {
   const std::vector<Json>& events = o.run.events;
   for (std::size_t i = 0; i < events.size(); ++i) {
     if (!IsReset(events[i]) && !IsMove(events[i])) continue;
     const std::vector<pid_t> now = RunningAt(o, i);
-    const std::vector<pid_t> at_look = RunningAt(o, LastLookBefore(events, i));
+    const std::optional<std::size_t> look = LastLookBefore(events, i);
+    const std::vector<pid_t> at_look = look ? RunningAt(o, *look) : now;
     if (std::any_of(now.begin(), now.end(), [&at_look](pid_t pid) {
           return std::find(at_look.begin(), at_look.end(), pid) !=
                  at_look.end();
