@@ -547,6 +547,11 @@ struct KnownBreak {
 };
 
 const std::vector<KnownBreak>& KnownBreaks() {
+  static const std::string kLinked =
+      "a Tesvar checked in at the install path, whose bundle path now "
+      "resolves elsewhere, is taken for a copy elsewhere";
+  static const std::string kUnplaced =
+      "a Tesvar whose bundle cannot be placed is taken for a copy elsewhere";
   static const std::vector<KnownBreak> known = {
       {7, "a reset ran, and the last dialog", "",
        "after a reset, a refusal or a failed move does not say that the "
@@ -554,29 +559,27 @@ const std::vector<KnownBreak>& KnownBreaks() {
       {5, "opened the install path with", "",
        "\"Open Tesvar & Accessibility\" tests the item it holds, then "
        "opens the path: what is put there in between is opened"},
-      {3, "a reset while Tesvar", "change=link",
-       "a Tesvar checked in at the install path, whose bundle path now "
-       "resolves elsewhere, is taken for a copy elsewhere"},
-      {3, "a reset while Tesvar", "URLByResolvingSymlinksInPath@",
-       "a Tesvar whose bundle cannot be placed is taken for a copy "
-       "elsewhere"},
-      {3, "a reset while Tesvar", "BundleURL@", "as above"},
-      {3, "the move while Tesvar", "BundleURL@", "as above"},
-      {3, "the move while Tesvar", "change=link", "as above"},
-      {3, "the move while Tesvar", "URLByResolvingSymlinksInPath@", "as above"},
+      {3, "a reset while Tesvar", "change=link", kLinked},
+      {3, "the move while Tesvar", "change=link", kLinked},
+      {3, "a reset while Tesvar", "URLByResolvingSymlinksInPath@", kUnplaced},
+      {3, "the move while Tesvar", "URLByResolvingSymlinksInPath@", kUnplaced},
+      {3, "a reset while Tesvar", "BundleURL@", kUnplaced},
+      {3, "the move while Tesvar", "BundleURL@", kUnplaced},
   };
   return known;
 }
 
-bool IsKnown(const Break& b, const std::vector<std::string>& faults) {
+// The entry of KnownBreaks that |b| is, or null.
+const KnownBreak* Known(const Break& b,
+                        const std::vector<std::string>& faults) {
   for (const KnownBreak& known : KnownBreaks()) {
     if (known.promise != b.promise || !b.what.starts_with(known.break_begins))
       continue;
-    if (known.fault_holds.empty()) return true;
+    if (known.fault_holds.empty()) return &known;
     for (const std::string& fault : faults)
-      if (fault.find(known.fault_holds) != std::string::npos) return true;
+      if (fault.find(known.fault_holds) != std::string::npos) return &known;
   }
-  return false;
+  return nullptr;
 }
 
 // ---- The runs --------------------------------------------------------------
@@ -651,8 +654,12 @@ void RunShard(const std::vector<Job>& jobs, int shard, int shards,
     ++runs;
     for (const std::string& fault : job.faults) ++by_kind[KindOf(fault)];
     for (const Break& b : BrokenPromises(outcome)) {
-      if (IsKnown(b, job.faults)) {
+      if (const KnownBreak* entry = Known(b, job.faults)) {
         ++known;
+        // Said, one line each, so that the list can be read off a run.
+        std::cout << "known break, promise " << b.promise << " (" << entry->why
+                  << "): " << b.what << "; " << scenario.name << "; "
+                  << Joined(job.faults) << seed_note << "\n";
         continue;
       }
       ADD_FAILURE() << "promise " << b.promise << " broken: " << b.what
