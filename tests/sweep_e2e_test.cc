@@ -373,19 +373,35 @@ void CheckQuitRequests(const Outcome& o, std::vector<Break>* breaks) {
   }
 }
 
+// Whether the installation check's test ran between events[from] and
+// events[to] with none of its calls failed, on the genuine Tesvar.
+bool TestPassedBetween(const std::vector<Json>& events, std::size_t from,
+                       std::size_t to) {
+  static constexpr const char* kTest[] = {"OpenFolder",
+                                          "URLByResolvingSymlinksInPath",
+                                          "PathOfFolder", "IdentifierInFolder"};
+  for (const char* operation : kTest) {
+    const std::optional<std::size_t> call =
+        LastCallBefore(events, to, operation);
+    if (!call || *call < from || M(events[*call], "fails") != false)
+      return false;
+  }
+  const std::optional<std::size_t> hold =
+      LastCallBefore(events, to, "OpenFolder");
+  return AtInstallPathAt(events, *hold) == "genuine";
+}
+
 void CheckOpens(const Outcome& o, std::vector<Break>* breaks) {
   const std::vector<Json>& events = o.run.events;
+  std::size_t press = 0;  // The last dialog closed: the press.
   for (std::size_t i = 0; i < events.size(); ++i) {
+    if (M(events[i], "event") == "alert") press = i;
     if (M(events[i], "event") != "open-app" || M(events[i], "path") != kApp)
       continue;
-    const std::optional<std::size_t> test =
-        LastCallBefore(events, i, "OpenFolder");
-    const std::string tested =
-        test ? AtInstallPathAt(events, *test) : "no test";
     const std::string there = AtInstallPathAt(events, i);
-    if (tested != "genuine")
+    if (!TestPassedBetween(events, press, i))
       breaks->push_back(
-          {5, "opened the install path after a test of " + tested + " there"});
+          {5, "opened the install path without a test passed at that press"});
     else if (there != "genuine")
       breaks->push_back({5, "opened the install path with " + there +
                                 " put there after the test"});
