@@ -572,7 +572,7 @@ const std::vector<KnownBreak>& KnownBreaks() {
       {7, "a reset ran, and the last dialog", "",
        "after a reset, a refusal or a failed move does not say that the "
        "approvals were reset"},
-      {5, "opened the install path with", "",
+      {5, "opened the install path with ", "",
        "\"Open Tesvar & Accessibility\" tests the item it holds, then "
        "opens the path: what is put there in between is opened"},
       {3, "a reset while Tesvar", "change=link", kLinked},
