@@ -27,30 +27,30 @@ extern char** environ;
 namespace sim {
 namespace {
 
-// The seam operations that are counted, and whether each can fail on a Mac.
-// The others build values in memory, or are asked once per slice of a wait
-// (isTerminated, isRunning), so that their count would follow the timing; a
-// change made before one of those is the change made before the next
-// counted call.
-constexpr std::pair<std::string_view, bool> kOperations[] = {
-    {"MainBundle", true},
-    {"BundleIdentifier", true},
-    {"RunModal", true},
-    {"ExistenceAtPath", true},
-    {"TrashItemAtURL", true},
-    {"OpenFolder", true},
-    {"PathOfFolder", true},
-    {"IdentifierInFolder", true},
-    {"RunningApplicationsWithBundleIdentifier", true},
-    {"BundleURL", true},
-    {"TerminateApp", true},
-    {"LaunchAndReturnError", true},
-    {"TerminationStatus", true},
-    {"URLWithString", true},
-    {"URLByResolvingSymlinksInPath", true},
-    {"OpenURL", true},
-    {"OpenApplicationAtURL", true},
-    {"ActivateFileViewerSelectingURLs", true},
+// The seam operations that are counted: those that can fail on a Mac, or
+// look at it. The others build values in memory, or are asked once per slice
+// of a wait (isTerminated, isRunning), so that their count would follow the
+// timing; a change made before one of those is the change made before the
+// next counted call.
+constexpr std::string_view kOperations[] = {
+    "MainBundle",
+    "BundleIdentifier",
+    "RunModal",
+    "ExistenceAtPath",
+    "TrashItemAtURL",
+    "OpenFolder",
+    "PathOfFolder",
+    "IdentifierInFolder",
+    "RunningApplicationsWithBundleIdentifier",
+    "BundleURL",
+    "TerminateApp",
+    "LaunchAndReturnError",
+    "TerminationStatus",
+    "URLWithString",
+    "URLByResolvingSymlinksInPath",
+    "OpenURL",
+    "OpenApplicationAtURL",
+    "ActivateFileViewerSelectingURLs",
 };
 
 constexpr std::string_view kChanges[] = {
@@ -80,10 +80,10 @@ std::optional<Switch>& SwitchSlot() {
   return state;
 }
 
-const std::pair<std::string_view, bool>* Operation(std::string_view name) {
-  for (const auto& operation : kOperations)
-    if (operation.first == name) return &operation;
-  return nullptr;
+bool IsCounted(std::string_view name) {
+  for (std::string_view operation : kOperations)
+    if (operation == name) return true;
+  return false;
 }
 
 // One item, "trace" or OPERATION@N[+]:fail or OPERATION@N[+]:change=NAME;
@@ -100,8 +100,8 @@ std::string ParseItem(std::string_view item, Switch* state) {
     return "expected OPERATION@N:fail or OPERATION@N:change=NAME";
   Fault fault;
   fault.operation = item.substr(0, at);
-  const auto* operation = Operation(fault.operation);
-  if (!operation) return "no such operation";
+  if (!IsCounted(fault.operation))
+    return "no such operation among those that can fail";
   std::string_view number = item.substr(at + 1, colon - at - 1);
   if (number.ends_with('+')) {
     fault.onward = true;
@@ -113,13 +113,11 @@ std::string ParseItem(std::string_view item, Switch* state) {
       end != number.data() + number.size() || fault.at < 1)
     return "the call number must be 1 or more";
   const std::string_view what = item.substr(colon + 1);
-  if (what == "fail") {
-    if (!operation->second) return "this operation cannot fail";
-  } else if (what.starts_with("change=")) {
+  if (what.starts_with("change=")) {
     for (std::string_view change : kChanges)
       if (what.substr(7) == change) fault.change = change;
     if (fault.change.empty()) return "no such change";
-  } else {
+  } else if (what != "fail") {
     return "expected fail or change=NAME";
   }
   state->faults.push_back(std::move(fault));
@@ -211,10 +209,22 @@ pid_t StartTesvar() {
   posix_spawn_file_actions_init(&actions);
   for (int fd = 0; fd <= 2; ++fd)
     posix_spawn_file_actions_addopen(&actions, fd, "/dev/null", O_RDWR, 0);
+  // With every signal at its default and none blocked, as an app opened
+  // from Finder starts.
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  sigset_t all, none;
+  sigfillset(&all);
+  sigemptyset(&none);
+  posix_spawnattr_setsigdefault(&attributes, &all);
+  posix_spawnattr_setsigmask(&attributes, &none);
+  posix_spawnattr_setflags(&attributes,
+                           POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
   char* argv[] = {const_cast<char*>(executable.c_str()), nullptr};
   pid_t pid = 0;
-  const int error =
-      posix_spawn(&pid, executable.c_str(), &actions, nullptr, argv, environ);
+  const int error = posix_spawn(&pid, executable.c_str(), &actions, &attributes,
+                                argv, environ);
+  posix_spawnattr_destroy(&attributes);
   posix_spawn_file_actions_destroy(&actions);
   if (error != 0) return 0;
   const std::string entry =
