@@ -626,12 +626,26 @@ const std::vector<std::string>& CallsOfScenario(std::size_t index) {
   return found->second;
 }
 
+// Whether the job's run waits out a quit deadline: a quit request that was
+// never sent is waited for all the same.
+bool WaitsOutAQuit(const Job& job) {
+  return std::any_of(job.faults.begin(), job.faults.end(), [](const auto& f) {
+    return f.starts_with("TerminateApp@") && f.ends_with(":fail");
+  });
+}
+
+// The slow jobs first, so that the split over the shards spreads them.
+std::vector<Job> SlowFirst(std::vector<Job> jobs) {
+  std::stable_partition(jobs.begin(), jobs.end(), WaitsOutAQuit);
+  return jobs;
+}
+
 std::vector<Job> SingleJobs() {
   std::vector<Job> jobs;
   for (std::size_t s = 0; s < Scenarios().size(); ++s)
     for (const std::string& fault : SingleFaults(CallsOfScenario(s)))
       jobs.push_back({s, {fault}});
-  return jobs;
+  return SlowFirst(std::move(jobs));
 }
 
 unsigned Seed() {
@@ -653,7 +667,7 @@ std::vector<Job> DoubleJobs() {
     if (first == second) continue;
     jobs.push_back({s, {singles[first], singles[second]}});
   }
-  return jobs;
+  return SlowFirst(std::move(jobs));
 }
 
 // Runs the jobs of this shard; fails the test for each promise broken,
