@@ -94,7 +94,8 @@ run_suite() {
   echo "== $preset build and tests"
   cmake --preset "$preset" >/dev/null
   cmake --build --preset "$preset" -j "$jobs"
-  ctest --preset "$preset" -j "$test_jobs" 2>&1 | tee "$scratch/$preset.log"
+  ctest --preset "$preset" -LE sweep -j "$test_jobs" 2>&1 |
+    tee "$scratch/$preset.log"
   suites[$preset]=$(suite_result "$scratch/$preset.log")
   print_skips "$scratch/$preset.log" "$(preset_build_dir "$preset")"
 }
@@ -104,6 +105,16 @@ preset_build_dir() {
   jq -r --arg p "$1" \
     '.configurePresets[] | select(.name == $p) | .binaryDir' CMakePresets.json |
     sed "s|\${sourceDir}|$PWD|"
+}
+
+# Every fault of the simulated Mac's fault switch at every call of both
+# jobs, and a seeded sample of double faults (tests/sweep_e2e_test.cc), in
+# shards side by side.
+run_sweep() {
+  echo "== the sweep: every fault at every call"
+  local start=$SECONDS
+  ctest --preset default -L sweep -j "$test_jobs" 2>&1 | tee "$scratch/sweep.log"
+  sweep="$(suite_result "$scratch/sweep.log") in $((SECONDS - start)) s"
 }
 
 # A test that passes only most of the time hides a fault in the test or in
@@ -196,7 +207,8 @@ print_summary() {
   local elapsed=$((SECONDS - started)) took checks
   took="$((elapsed / 60)) m $((elapsed % 60)) s"
   checks="formatting ($formatted files), shellcheck (${#scripts[@]} scripts),"
-  checks+=" the macOS build check; Release ${suites[default]}"
+  checks+=" the macOS build check; Release ${suites[default]}, the sweep"
+  checks+=" ($sweep)"
   if [ "$mode" = quick ]; then
     echo "Quick check passed in $took: $checks; nothing left behind." \
          "Not run: the sanitizer build and suite, the repeat step."
@@ -232,6 +244,7 @@ main() {
   test_jobs=$((jobs > 8 ? jobs : 8))
   declare -gA suites
   run_suite default
+  run_sweep
   if [ "$mode" = full ]; then
     run_suite sanitize
     repeats=20

@@ -158,55 +158,6 @@ TEST(Faults, NoRoomForAThreadEndsNothing) {
   EXPECT_EQ(EventAt(run.Of("open-app"), 0)["started"], true);
 }
 
-TEST(Faults, OutOfDescriptorsTheQuitStepDoesNotPassOnAGuess) {
-  if (TESVAR_SANITIZED) {
-    // Their checks need descriptors of their own, which this takes away,
-    // and then report errors that are not there.
-    GTEST_SKIP() << "not under the sanitizers";
-  }
-  SimMac mac;
-  mac.InstallTesvar();
-  mac.InstallTesvar("/Applications/Other.app", "com.example.other");
-  mac.WriteResetTool("exit 0");
-  const pid_t app = mac.StartApp(kApp);
-  mac.StartApp("/Applications/Other.app");
-  mac.SetAnswers({kMenuUninstall, ConfirmUninstall(0), kDone});
-  // Enough for the tool's own files (the standard three, the event log and
-  // the answers) and the installation check (the folder and its
-  // Info.plist), too few to read the two check-ins through.
-  const ToolRun run = RunLimited(
-      mac, "ulimit -n 7", ExecutableOf(testing_sim::UninstallerBundle()));
-  EXPECT_EQ(run.LastAlertTitle(), "Quit Tesvar first");
-  EXPECT_TRUE(SimMac::IsAlive(app));
-  EXPECT_TRUE(run.Of("trash").empty());
-  EXPECT_TRUE(mac.ResetToolCalls().empty());
-  EXPECT_TRUE(mac.Exists(std::string(kApp) + "/Contents/Info.plist"));
-}
-
-TEST(Faults, OutOfDescriptorsNothingIsGuessed) {
-  if (TESVAR_SANITIZED) GTEST_SKIP() << "not under the sanitizers";
-  SimMac mac;
-  mac.InstallTesvar();
-  mac.WriteResetTool("exit 0");
-  const pid_t app = mac.StartApp(kApp);
-  mac.SetAnswers({kMenuUninstall, ConfirmUninstall(0), kDone});
-  const std::string tool = ExecutableOf(testing_sim::UninstallerBundle());
-  // Four: the standard three and the event log. The tool cannot read its own
-  // Info.plist and cannot tell which variant it is: it offers no job.
-  const ToolRun blind = RunLimited(mac, "ulimit -n 4", tool);
-  EXPECT_EQ(blind.Kinds(), std::vector<std::string>{"activate"});
-  // Five: the answers too, but not Tesvar's Info.plist. The check cannot
-  // tell that it is Tesvar, and refuses, with nothing asked, reset or moved.
-  const ToolRun run = RunLimited(mac, "ulimit -n 5", tool);
-  EXPECT_EQ(run.AlertTitles(),
-            (std::vector<std::string>{"Tesvar maintenance", "Uninstall Tesvar?",
-                                      "Installation could not be verified"}));
-  EXPECT_TRUE(run.Of("app-terminate").empty());
-  EXPECT_TRUE(mac.ResetToolCalls().empty());
-  EXPECT_TRUE(run.Of("trash").empty());
-  EXPECT_TRUE(SimMac::IsAlive(app));
-}
-
 TEST(Faults, EventLogWithoutAReaderNeverHoldsUpOrEndsTheTool) {
   {
     // A FIFO that nobody reads: opening it must not wait for a reader.
@@ -544,4 +495,65 @@ TEST(Faults, AnswersFromAFifoWaitForTheWritersNextLine) {
   EXPECT_GE(end - start, std::chrono::milliseconds(900));
   ASSERT_NE(closed, Clock::time_point{});
   EXPECT_LT(end - closed, std::chrono::seconds(2));
+}
+
+// ---- The fault switch -------------------------------------------------------
+
+TEST(Faults, SwitchSettingThatDoesNotParseIsSaidAndMakesNoFault) {
+  for (const char* setting :
+       {"Nonsense@1:fail", "TrashItemAtURL@0:fail", "TrashItemAtURL@1:crash",
+        "TrashItemAtURL@1:change=flood", "IsTerminated@1:fail",
+        "trace,TrashItemAtURL@x:fail", "TrashItemAtURL:fail"}) {
+    SimMac mac;
+    mac.InstallTesvar();
+    mac.WriteResetTool("exit 0");
+    mac.SetAnswers({kMenuUninstall, ConfirmUninstall(0), kDone});
+    // Standard error to a file: the run is meant to say something there.
+    const ToolRun run = mac.Run(
+        "/bin/sh",
+        {"-c", "exec \"$0\" 2>\"$1\"",
+         ExecutableOf(testing_sim::UninstallerBundle()), mac.Host("/err")},
+        {std::string("TESVAR_SIM_FAULTS=") + setting});
+    EXPECT_NE(mac.ReadFile("/err").find("TESVAR_SIM_FAULTS: \""),
+              std::string::npos)
+        << setting;
+    ASSERT_EQ(run.Of("faults").size(), 1u) << setting;
+    EXPECT_TRUE(run.Of("call").empty()) << setting;
+    EXPECT_EQ(run.LastAlertTitle(), "Tesvar removed") << setting;
+  }
+}
+
+TEST(Faults, SwitchFailsTheCallNamedAndCountsFromOne) {
+  struct Case {
+    const char* setting;
+    const char* title;
+    std::size_t resets;
+  } cases[] = {
+      {"TrashItemAtURL@1:fail", "Tesvar was not removed", 2},
+      {"ExistenceAtPath@1:fail", "Installation could not be verified", 0},
+      // The second look at the install path, just before the move.
+      {"ExistenceAtPath@2:fail", "Tesvar was not removed", 2},
+      {"LaunchAndReturnError@2+:fail",
+       "App removed; permission cleanup incomplete", 1},
+      {"RunningApplicationsWithBundleIdentifier@1:fail", "Quit Tesvar first",
+       0},
+      // Started before the first look: asked to quit, it quits.
+      {"RunningApplicationsWithBundleIdentifier@1:change=tesvar-started",
+       "Tesvar removed", 2},
+  };
+  for (const Case& c : cases) {
+    SimMac mac;
+    mac.InstallTesvar();
+    mac.WriteResetTool("exit 0");
+    mac.SetAnswers({kMenuUninstall, ConfirmUninstall(0), kDone});
+    const ToolRun run =
+        mac.Run(ExecutableOf(testing_sim::UninstallerBundle()), {},
+                {std::string("TESVAR_SIM_FAULTS=trace,") + c.setting});
+    EXPECT_EQ(run.LastAlertTitle(), c.title) << c.setting;
+    EXPECT_EQ(mac.ResetToolCalls().size(), c.resets) << c.setting;
+    EXPECT_EQ(run.err, "") << c.setting;
+    // Each operation is numbered from 1.
+    ASSERT_FALSE(run.Of("call").empty()) << c.setting;
+    EXPECT_EQ(EventAt(run.Of("call"), 0)["number"], 1) << c.setting;
+  }
 }

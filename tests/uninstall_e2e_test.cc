@@ -195,23 +195,43 @@ TEST_F(UninstallTest, BinMadeWhenMissing) {
   ExpectBystandersUntouched();
 }
 
-TEST_F(UninstallTest, FailedMoveLeavesTheAppWholeAfterTheReset) {
+TEST_F(UninstallTest, FailedMoveSaysWhatTheResetsDidAndLeavesTheAppWhole) {
+  // The failure's own text, then what the resets did: the approvals are
+  // gone whether or not the app is. Unticked, nothing is added.
+  const std::string failure_text =
+      "macOS could not move the app to the Bin. Quit Tesvar, then move "
+      "/Applications/Tesvar.app to the Bin in Finder and approve the "
+      "administrator prompt if requested. Your account settings, fonts and "
+      "documents have not been deleted.";
+  struct Case {
+    int toggles;
+    const char* reset_tool;
+    std::size_t resets;
+    std::string text;
+  } cases[] = {
+      {0, "exit 0", 2,
+       failure_text +
+           " Tesvar's Accessibility and Input Monitoring approvals were "
+           "reset: if you keep Tesvar, approve it again in System Settings."},
+      {0, "exit 1", 2,
+       failure_text +
+           " Tesvar's keyboard-permission resets ran, but macOS did not "
+           "confirm every one: if you keep Tesvar, remove its old entries in "
+           "Accessibility and Input Monitoring and approve it again."},
+      {1, "exit 0", 0, failure_text},
+  };
   mac_.WriteFile(kBin, "a file where the Bin should be");
-  for (const char* reset_tool : {"exit 0", "exit 1"}) {
-    mac_.WriteResetTool(reset_tool);
+  for (const Case& c : cases) {
+    mac_.WriteResetTool(c.reset_tool);
     std::filesystem::remove(mac_.Host("/tccutil.calls"));
-    mac_.SetAnswers({kMenuUninstall, ConfirmUninstall(0), kDone});
+    mac_.SetAnswers({kMenuUninstall, ConfirmUninstall(c.toggles), kDone});
     const ToolRun run = mac_.RunUninstaller();
-    EXPECT_EQ(run.LastAlertTitle(), kNotRemoved) << reset_tool;
+    EXPECT_EQ(run.LastAlertTitle(), kNotRemoved) << c.reset_tool;
     const Json failure = EventAt(run.Of("alert"), -1);
-    EXPECT_EQ(failure["text"],
-              "macOS could not move the app to the Bin. Quit Tesvar, then move "
-              "/Applications/Tesvar.app to the Bin in Finder and approve the "
-              "administrator prompt if requested. Your account settings, fonts "
-              "and documents have not been deleted.");
+    EXPECT_EQ(failure["text"], c.text);
     EXPECT_EQ(failure["buttons"],
               (std::vector<std::string>{"Show Applications", "Done"}));
-    EXPECT_EQ(mac_.ResetToolCalls().size(), 2u);  // The reset came first.
+    EXPECT_EQ(mac_.ResetToolCalls().size(), c.resets);  // Before the move.
     const Json trash = EventAt(run.Of("trash"), 0);
     EXPECT_EQ(trash["moved"], false);
     EXPECT_EQ(trash["to"], nullptr);

@@ -65,13 +65,32 @@ Approvals ResetApprovals() {
                                     : Approvals::kResetUnconfirmed;
 }
 
-void ReportFailedMove() {
+// What a reset in this job did, said in the dialogs that end it without the
+// move: the approvals are gone whether or not the app is.
+std::string ApprovalsAfterTheResets(Approvals approvals) {
+  switch (approvals) {
+    case Approvals::kKept:
+      return "";
+    case Approvals::kReset:
+      return " Tesvar's Accessibility and Input Monitoring approvals were "
+             "reset: if you keep Tesvar, approve it again in System "
+             "Settings.";
+    case Approvals::kResetUnconfirmed:
+      return " Tesvar's keyboard-permission resets ran, but macOS did not "
+             "confirm every one: if you keep Tesvar, remove its old entries "
+             "in Accessibility and Input Monitoring and approve it again.";
+  }
+  return "";
+}
+
+void ReportFailedMove(Approvals approvals) {
   const platform::ModalResponse choice = RunAlert(
       "Tesvar was not removed",
       "macOS could not move the app to the Bin. Quit Tesvar, then move "
       "/Applications/Tesvar.app to the Bin in Finder and approve the "
       "administrator prompt if requested. Your account settings, fonts and "
-      "documents have not been deleted.",
+      "documents have not been deleted." +
+          ApprovalsAfterTheResets(approvals),
       {"Show Applications", "Done"});
   if (choice == platform::kFirstButtonReturn) {
     platform::ActivateFileViewerSelectingURLs(
@@ -130,21 +149,25 @@ void ReportStartedDuringTheResets(Approvals approvals) {
 // The item at the install path no longer passes the installation check, and
 // nothing was moved. Before any reset, the check's own refusal, whose
 // "Nothing was removed or reset" is then true; after one, the failed move's
-// dialog, which says nothing of the approvals.
+// dialog, which then says what the resets did.
 void ReportItemNoLongerVerified(Approvals approvals) {
   if (approvals == Approvals::kKept) {
     ShowInstallationRefusal();
   } else {
-    ReportFailedMove();
+    ReportFailedMove(approvals);
   }
 }
 
 // What the move to the Bin did with the item at the install path.
 enum class Removal { kNothingThere, kMoved, kNotMoved, kNotVerified };
 
-Removal MoveInstallationToBin() {
+// |installed|: an item passed the installation check. When it has gone from
+// the install path since, it was not removed: that counts as an item that
+// no longer passes, never as nothing there.
+Removal MoveInstallationToBin(bool installed) {
   const platform::Existence existence = platform::ExistenceAtPath(AppPath);
-  if (existence == platform::Existence::kNothing) return Removal::kNothingThere;
+  if (existence == platform::Existence::kNothing)
+    return installed ? Removal::kNotVerified : Removal::kNothingThere;
   // Since the installation check the tool has waited for Tesvar to quit and
   // for the resets, and the item may have been replaced meanwhile: it is
   // moved only if it still passes the check's test, held open from the test
@@ -170,14 +193,14 @@ Removal MoveInstallationToBin() {
 // Moves the item at the install path to the Bin and says what became of it.
 // Nothing known to be at the install path counts as removed: there is
 // nothing to move.
-void RemoveApp(Approvals approvals) {
-  switch (MoveInstallationToBin()) {
+void RemoveApp(Approvals approvals, bool installed) {
+  switch (MoveInstallationToBin(installed)) {
     case Removal::kNothingThere:
     case Removal::kMoved:
       ReportRemoval(approvals);
       return;
     case Removal::kNotMoved:
-      ReportFailedMove();
+      ReportFailedMove(approvals);
       return;
     case Removal::kNotVerified:
       ReportItemNoLongerVerified(approvals);
@@ -190,7 +213,8 @@ void RemoveApp(Approvals approvals) {
 void Uninstall() {
   const Choice choice = ConfirmUninstall();
   if (choice == Choice::kCancel) return;
-  if (!CheckTarget()) return;
+  bool installed = false;
+  if (!CheckTarget(&installed)) return;
   if (!QuitInstalledApp()) return;
   // Tesvar may have been started again as soon as it quit, or during the
   // resets: it is looked for before each, the resets and the move, and
@@ -200,7 +224,7 @@ void Uninstall() {
     return;
   }
   if (choice == Choice::kUninstallKeepingApprovals) {
-    RemoveApp(Approvals::kKept);
+    RemoveApp(Approvals::kKept, installed);
     return;
   }
   const Approvals approvals = ResetApprovals();
@@ -208,5 +232,5 @@ void Uninstall() {
     ReportStartedDuringTheResets(approvals);
     return;
   }
-  RemoveApp(approvals);
+  RemoveApp(approvals, installed);
 }

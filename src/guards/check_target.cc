@@ -40,7 +40,7 @@ void ShowInstallationRefusal() {
            {"Done"});
 }
 
-bool CheckTarget() {
+bool CheckTarget(bool* installed) {
   // Only an install path known to be empty counts as nothing installed; one
   // that cannot be looked at (no permission, say) is refused like another
   // app, with nothing reset or moved.
@@ -48,7 +48,10 @@ bool CheckTarget() {
     case platform::Existence::kNothing:
       return true;
     case platform::Existence::kExists:
-      if (VerifiedInstallation()) return true;
+      if (VerifiedInstallation()) {
+        if (installed) *installed = true;
+        return true;
+      }
       break;
     case platform::Existence::kUnknown:
       break;

@@ -8,8 +8,9 @@
 // True when nothing is known to be at AppPath, or when the item there passes
 // VerifiedInstallation. Otherwise (another item, or one that cannot be
 // looked at) shows the refusal dialog and returns false; nothing is changed
-// either way.
-bool CheckTarget();
+// either way. |*installed|, when given, says whether an item passed (else
+// nothing was there).
+bool CheckTarget(bool* installed = nullptr);
 
 // The check's test of the item at AppPath: a folder reached without
 // symbolic links whose Info.plist, read through the folder held open, has

@@ -18,9 +18,10 @@ namespace {
 enum class Origin {
   kInstallPath,
   kElsewhere,
-  // No bundle location, one that leads where the platform may not look, or
-  // one that leads nowhere (a link above it gone since the launch): it may
-  // be the installed app as well as a copy.
+  // No bundle location, one that leads where the platform may not look, one
+  // that leads nowhere (a link above it gone since the launch), or the
+  // install path with a link there now: it may be the installed app as well
+  // as a copy.
   kUnplaced,
 };
 
@@ -32,6 +33,9 @@ Origin OriginOf(const platform::RunningApplicationRef& app) {
   if (!resolved) return Origin::kUnplaced;
   const std::string path = platform::Path(resolved);
   if (path == AppPath) return Origin::kInstallPath;
+  // Launched from the install path, where a link stands now: it may be the
+  // installed app, moved since, as well as a copy.
+  if (platform::Path(bundle) == AppPath) return Origin::kUnplaced;
   return platform::ExistenceAtPath(path) == platform::Existence::kExists
              ? Origin::kElsewhere
              : Origin::kUnplaced;

@@ -3,6 +3,8 @@
 #ifndef TESVAR_PLATFORM_APPLICATION_H_
 #define TESVAR_PLATFORM_APPLICATION_H_
 
+// None of these can fail in a way the tool could see: they return nothing,
+// and the simulated Mac's fault switch leaves them out.
 namespace platform {
 
 // The regular activation policy: a foreground application.

@@ -11,18 +11,20 @@ namespace platform {
 class Bundle;  // Defined by each platform.
 using BundleRef = std::shared_ptr<const Bundle>;
 
-// NSBundle mainBundle: the bundle of the running program.
+// NSBundle mainBundle: the bundle of the running program. Fails with null
+// ("nil if a bundle object could not be created", Apple's documentation).
 BundleRef MainBundle();
 
 // bundleIdentifier. Absent when the bundle has none, and when its Info.plist
-// could not be read.
+// could not be read. Fails with absent.
 std::optional<std::string> BundleIdentifier(const BundleRef& bundle);
 
 // Whether the bundle's Info.plist, if it has one, could be read: false when
 // it went unread for want of resources (descriptors, memory), so that an
 // absent identifier says nothing of what the file holds. NSBundle reads the
 // main bundle's Info.plist by itself and reports no failure: on macOS this
-// is always true.
+// is always true, and on the simulated Mac for every bundle object; it
+// cannot fail, and the fault switch leaves it out.
 bool IsInfoDictionaryRead(const BundleRef& bundle);
 
 // The tool reads no other bundle through a bundle object: NSBundle keeps one

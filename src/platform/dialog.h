@@ -30,6 +30,9 @@ struct Rect {
   double height;
 };
 
+// Every operation here but runModal builds or reads an object in memory and
+// cannot fail; the fault switch leaves them out.
+
 // NSAlert new: an alert with no buttons.
 AlertRef NewAlert();
 // setMessageText:, the alert's title.
@@ -40,7 +43,8 @@ void SetInformativeText(const AlertRef& alert, const std::string& text);
 void AddButtonWithTitle(const AlertRef& alert, const std::string& title);
 // setAccessoryView: with a checkbox.
 void SetAccessoryView(const AlertRef& alert, const CheckboxRef& checkbox);
-// runModal: blocks until the alert is closed.
+// runModal: blocks until the alert is closed. Fails, as a dialog that cannot
+// be shown, with -1001 (NSModalResponseAbort) and nothing shown.
 ModalResponse RunModal(const AlertRef& alert);
 
 // NSButton checkboxWithTitle:target:action: with no target and no action.

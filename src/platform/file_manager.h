@@ -24,12 +24,14 @@ enum class Existence {
 // loop, with nothing behind them); kUnknown for any other error, such as a
 // folder on the way that may not be searched (EACCES), a privacy rule
 // (EPERM), an I/O error or the system out of memory.
+// Fails with kUnknown.
 Existence ExistenceAtPath(const std::string& path);
 
 // NSFileManager defaultManager trashItemAtURL:resultingItemURL:error:. True
 // when the item was moved to a Bin; |*resulting| then holds its new
 // location, or null when the platform did not say where. The error that the
-// call hands back is dropped: no caller uses it.
+// call hands back is dropped: no caller uses it. Fails with false, nothing
+// moved and |*resulting| untouched.
 bool TrashItemAtURL(const URLRef& url, URLRef* resulting);
 
 }  // namespace platform

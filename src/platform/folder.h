@@ -34,13 +34,13 @@ using FolderRef = std::shared_ptr<const Folder>;
 // open(2) with O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC: the folder
 // at the URL itself, held open until its last reference goes. Never what a
 // link there leads to: null for a link, a file, nothing, or a folder that
-// cannot be opened.
+// cannot be opened. Fails with null.
 FolderRef OpenFolder(const URLRef& url);
 
 // fcntl(2) with F_GETPATH: where the held folder is now, as the system names
 // it, with no link in it. It asks the descriptor, not a path, so it answers
 // wherever the folder has gone, the Bin included. Empty when it cannot be
-// told.
+// told. Fails with empty.
 std::string PathOfFolder(const FolderRef& folder);
 
 // The string under CFBundleIdentifier in Contents/Info.plist of the held
@@ -48,7 +48,7 @@ std::string PathOfFolder(const FolderRef& folder);
 // with NSPropertyListSerialization propertyListWithData:options:format:error:.
 // Absent when there is no readable property list there (a file that is not
 // a regular one, such as a FIFO, is not opened, nor one larger than
-// kMaxInfoPlistBytes), or no string under that key.
+// kMaxInfoPlistBytes), or no string under that key. Fails with absent.
 std::optional<std::string> IdentifierInFolder(const FolderRef& folder);
 
 }  // namespace platform

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+// Used by the plan report only, which reads no setting of the simulated
+// Mac: the fault switch leaves these out.
 namespace platform {
 
 class Object;  // Defined by each platform.

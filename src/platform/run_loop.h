@@ -4,6 +4,9 @@
 
 #include <memory>
 
+// Dates are values, and a slice of the run loop returns nothing; how many
+// slices a wait takes follows the timing. None can fail, and the fault
+// switch leaves them out.
 namespace platform {
 
 class Date;  // Defined by each platform.

@@ -18,14 +18,16 @@ using RunningApplicationRef = std::shared_ptr<RunningApplication>;
 // the platform could not tell what runs: macOS always gives a list; the
 // simulated Mac gives none when it cannot read the process table through
 // (out of descriptors, say), or when a process that may be an instance
-// cannot be looked at.
+// cannot be looked at. Fails with absent.
 std::optional<std::vector<RunningApplicationRef>>
 RunningApplicationsWithBundleIdentifier(const std::string& identifier);
-// bundleURL. Null when the instance has no bundle location.
+// bundleURL. Null when the instance has no bundle location. Fails with null.
 URLRef BundleURL(const RunningApplicationRef& app);
-// terminate: a polite quit request, never a forced one.
+// terminate: a polite quit request, never a forced one. Fails with nothing
+// sent (macOS's NO); the fault switch names it TerminateApp.
 void Terminate(const RunningApplicationRef& app);
-// isTerminated: true once the instance has exited.
+// isTerminated: true once the instance has exited. Cannot fail; asked once
+// per slice of a wait, it is left out of the fault switch.
 bool IsTerminated(const RunningApplicationRef& app);
 
 }  // namespace platform

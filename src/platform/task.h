@@ -15,6 +15,10 @@ class FileHandle;  // Defined by each platform.
 using TaskRef = std::shared_ptr<Task>;
 using FileHandleRef = std::shared_ptr<const FileHandle>;
 
+// The configuration calls build an object in memory and cannot fail; isRunning
+// and terminate cannot either (isRunning is asked once per slice of a wait):
+// the fault switch leaves them out.
+
 // NSTask new: a child-process object not yet configured or started.
 TaskRef NewTask();
 // setExecutableURL:.
@@ -28,13 +32,15 @@ void SetStandardOutput(const TaskRef& task, const FileHandleRef& handle);
 // setStandardError:.
 void SetStandardError(const TaskRef& task, const FileHandleRef& handle);
 // launchAndReturnError:. True when the child was started; the error is not
-// handed out because no caller looks at it.
+// handed out because no caller looks at it. Fails with false, nothing
+// started.
 bool LaunchAndReturnError(const TaskRef& task);
 // isRunning: true from the start until the child has stopped.
 bool IsRunning(const TaskRef& task);
 // terminate: one termination request.
 void Terminate(const TaskRef& task);
 // terminationStatus: the exit status, meaningful once the child has stopped.
+// Fails with 1, as a reset tool that could not do its work exits.
 int TerminationStatus(const TaskRef& task);
 
 }  // namespace platform

@@ -14,7 +14,11 @@ using URLRef = std::shared_ptr<const URL>;
 // NSURL fileURLWithPath:.
 URLRef FileURLWithPath(const std::string& path);
 
+// NSURL fileURLWithPath: and path build values and cannot fail; the fault
+// switch leaves them out.
+
 // NSURL URLWithString:. Null when the platform makes no URL of the string.
+// Fails with null.
 URLRef URLWithString(const std::string& string);
 
 // path. Empty for a null URL.
@@ -25,7 +29,8 @@ std::string Path(const URLRef& url);
 // kept as it is, with what follows it. A leading /private is taken off when,
 // and only when, the shorter path names an existing file, as Apple documents
 // ("/private/var/x" becomes "/var/x"). Null when the path leads where the
-// platform may not look (into the Bin, on the simulated Mac).
+// platform may not look (into the Bin, on the simulated Mac). Fails with
+// null.
 URLRef URLByResolvingSymlinksInPath(const URLRef& url);
 
 }  // namespace platform

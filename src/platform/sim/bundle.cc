@@ -8,6 +8,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include "platform/sim/faults.h"
 #include "platform/sim/io.h"
 #include "platform/sim/objects.h"
 #include "platform/sim/paths.h"
@@ -16,6 +17,7 @@
 namespace platform {
 
 BundleRef MainBundle() {
+  if (sim::FaultAt("MainBundle")) return nullptr;
   auto bundle = std::make_shared<Bundle>();
   char executable[PATH_MAX];
   if (!realpath("/proc/self/exe", executable)) return bundle;
@@ -25,19 +27,16 @@ BundleRef MainBundle() {
   const int fd = sim::OpenRegularFileAt(
       AT_FDCWD, enclosing + "/Contents/Info.plist", &error);
   if (fd >= 0) {
-    bundle->identifier =
-        sim::InfoPlistStringIn(fd, "CFBundleIdentifier", &error);
+    bundle->identifier = sim::InfoPlistStringIn(fd, "CFBundleIdentifier");
     close(fd);
   }
-  bundle->read = !sim::IsResourceError(error);
   return bundle;
 }
 
-bool IsInfoDictionaryRead(const BundleRef& bundle) {
-  return bundle && bundle->read;
-}
+bool IsInfoDictionaryRead(const BundleRef& bundle) { return bundle != nullptr; }
 
 std::optional<std::string> BundleIdentifier(const BundleRef& bundle) {
+  if (sim::FaultAt("BundleIdentifier")) return std::nullopt;
   return bundle ? bundle->identifier : std::nullopt;
 }
 

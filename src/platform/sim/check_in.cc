@@ -115,7 +115,8 @@ bool CheckIn(const std::string& bundle) {
   return true;  // The descriptor stays open, on purpose.
 }
 
-std::optional<std::vector<CheckedIn>> CheckedInAt(const std::string& root) {
+std::optional<std::vector<CheckedIn>> CheckedInAt(
+    const std::string& root, const std::optional<std::string>& identifier) {
   DIR* folder = opendir(CheckInFolder(root).c_str());
   if (!folder) {
     if (errno == ENOENT) return std::vector<CheckedIn>{};
@@ -140,18 +141,26 @@ std::optional<std::vector<CheckedIn>> CheckedInAt(const std::string& root) {
       app.entry = openat(dirfd(folder), item->d_name,
                          O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     } while (app.entry < 0 && errno == EINTR);
+    // Whatever stands under a process id and cannot be read through may be
+    // an app that runs: no list rather than one without it.
     if (app.entry < 0) {
-      if (IsResourceError(errno)) {
-        complete = false;
-        break;
-      }
+      complete = false;
+      break;
+    }
+    if (!StillCheckedIn(app.entry, app.pid)) {
+      close(app.entry);
       continue;
     }
-    if (StillCheckedIn(app.entry, app.pid) && ReadEntry(app.entry, &app)) {
-      apps.push_back(std::move(app));
-    } else {
+    if (!ReadEntry(app.entry, &app)) {
       close(app.entry);
+      complete = false;
+      break;
     }
+    if (identifier && app.identifier != *identifier) {
+      close(app.entry);
+      continue;
+    }
+    apps.push_back(std::move(app));
   }
   closedir(folder);
   if (!complete) {

@@ -37,9 +37,14 @@ struct CheckedIn {
 };
 
 // What has checked in with the simulated Mac at |root| and still runs, oldest
-// first; each entry's descriptor is the caller's to close. Absent when the
-// folder cannot be read through (out of descriptors, say).
-std::optional<std::vector<CheckedIn>> CheckedInAt(const std::string& root);
+// first, under |identifier| only when one is given; each entry's descriptor
+// is the caller's to close, and the entries of other identifiers are closed
+// as soon as they are read. Absent when the folder, or an entry in it, cannot
+// be read through: an entry that cannot be opened, a link (never followed:
+// a link is never an entry), or a live entry that does not hold one.
+std::optional<std::vector<CheckedIn>> CheckedInAt(
+    const std::string& root,
+    const std::optional<std::string>& identifier = std::nullopt);
 
 // Whether process |pid|, which checked in through the open |entry|, still
 // runs as that program: it holds the entry's lock. Once it holds it no

@@ -10,6 +10,7 @@
 
 #include "platform/sim/answers.h"
 #include "platform/sim/events.h"
+#include "platform/sim/faults.h"
 #include "platform/sim/objects.h"
 #include "platform/sim/session.h"
 #include "platform/sim/terminal.h"
@@ -91,6 +92,7 @@ void SetAccessoryView(const AlertRef& alert, const CheckboxRef& checkbox) {
 }
 
 ModalResponse RunModal(const AlertRef& alert) {
+  if (sim::FaultAt("RunModal")) return sim::kRefusedResult;
   sim::Event event = sim::MakeEvent("alert");
   event["title"] = alert->title;
   event["text"] = alert->text;

@@ -15,6 +15,7 @@
 
 #include "platform/sim/bin.h"
 #include "platform/sim/events.h"
+#include "platform/sim/faults.h"
 #include "platform/sim/objects.h"
 #include "platform/sim/paths.h"
 #include "platform/sim/session.h"
@@ -79,6 +80,7 @@ std::string MoveToBin(const std::string& path) {
 }  // namespace
 
 Existence ExistenceAtPath(const std::string& path) {
+  if (sim::FaultAt("ExistenceAtPath")) return Existence::kUnknown;
   const std::string host = sim::HostPath(path);
   // The Bin is private: looking there fails as macOS's privacy rule fails
   // it, with EPERM.
@@ -91,6 +93,7 @@ Existence ExistenceAtPath(const std::string& path) {
 }
 
 bool TrashItemAtURL(const URLRef& url, URLRef* resulting) {
+  if (sim::FaultAt("TrashItemAtURL")) return false;
   const std::string path = Path(url);
   const std::string moved_to = path.empty() ? "" : MoveToBin(path);
   sim::Event event = sim::MakeEvent("trash");

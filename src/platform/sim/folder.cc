@@ -12,6 +12,7 @@
 #include <cerrno>
 
 #include "platform/sim/bin.h"
+#include "platform/sim/faults.h"
 #include "platform/sim/io.h"
 #include "platform/sim/objects.h"
 #include "platform/sim/plist.h"
@@ -37,6 +38,7 @@ std::string HostPathOf(int fd) {
 }  // namespace
 
 FolderRef OpenFolder(const URLRef& url) {
+  if (sim::FaultAt("OpenFolder")) return nullptr;
   const std::string path = Path(url);
   if (path.empty()) return nullptr;
   const std::string host = sim::HostPath(path);
@@ -51,12 +53,14 @@ FolderRef OpenFolder(const URLRef& url) {
 }
 
 std::string PathOfFolder(const FolderRef& folder) {
+  if (sim::FaultAt("PathOfFolder")) return "";
   if (!folder) return "";
   const std::string host = HostPathOf(folder->fd);
   return host.empty() ? "" : sim::MacPath(host);
 }
 
 std::optional<std::string> IdentifierInFolder(const FolderRef& folder) {
+  if (sim::FaultAt("IdentifierInFolder")) return std::nullopt;
   if (!folder) return std::nullopt;
   // Nothing in the Bin is opened for reading, however it is reached: not
   // through a folder held open since before it was moved there, nor through

@@ -90,9 +90,4 @@ int OpenRegularFileAt(int dirfd, const std::string& path, int* error) {
   return fd;
 }
 
-bool IsResourceError(int error) {
-  return error == EMFILE || error == ENFILE || error == ENOMEM ||
-         error == ENOBUFS;
-}
-
 }  // namespace sim

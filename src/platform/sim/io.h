@@ -32,10 +32,6 @@ int ReadUpTo(int fd, std::size_t limit, std::string* out);
 // Returns the descriptor (close-on-exec), or -1 with |*error| set.
 int OpenRegularFileAt(int dirfd, const std::string& path, int* error);
 
-// True for errors that say the system is short of descriptors or memory,
-// not anything about the file or process asked for.
-bool IsResourceError(int error);
-
 }  // namespace sim
 
 #endif  // TESVAR_PLATFORM_SIM_IO_H_

@@ -28,8 +28,6 @@ class URL {
 class Bundle {
  public:
   std::optional<std::string> identifier;
-  bool read = true;  // False when its Info.plist went unread for want of
-                     // resources.
 };
 
 class Checkbox {

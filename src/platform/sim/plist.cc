@@ -183,20 +183,15 @@ std::optional<std::string> TopLevelString(std::string_view data,
   return std::string(chars, static_cast<std::size_t>(length));
 }
 
-std::optional<std::string> InfoPlistStringIn(int fd, const char* key,
-                                             int* error) {
-  int ignored = 0;
-  int& failure = error ? *error : ignored;
+std::optional<std::string> InfoPlistStringIn(int fd, const char* key) {
   // The file and the library's tree of it take memory in proportion to its
   // size: a system out of memory gives no identifier rather than an end of
   // the tool.
   try {
     std::string data;
-    failure = ReadAll(fd, kMaxInfoPlistBytes, &data);
-    if (failure != 0) return std::nullopt;
+    if (ReadAll(fd, kMaxInfoPlistBytes, &data) != 0) return std::nullopt;
     return TopLevelString(data, key);
   } catch (const std::bad_alloc&) {
-    failure = ENOMEM;
     return std::nullopt;
   }
 }

@@ -34,10 +34,7 @@ std::optional<std::string> InfoPlistStringAt(int dirfd, const std::string& path,
 
 // Reads all of |fd|, an open regular file of at most kMaxInfoPlistBytes,
 // as an Info.plist, and gives the string under |key| as TopLevelString does.
-// |*error|, when given, is set to the error of a read that failed (EFBIG for
-// a file over the limit, ENOMEM when memory ran out), else to 0.
-std::optional<std::string> InfoPlistStringIn(int fd, const char* key,
-                                             int* error = nullptr);
+std::optional<std::string> InfoPlistStringIn(int fd, const char* key);
 
 }  // namespace sim
 

@@ -2,6 +2,7 @@
 
 #include "platform/sim/answers.h"
 #include "platform/sim/events.h"
+#include "platform/sim/faults.h"
 #include "platform/sim/launches.h"
 #include "platform/sim/session.h"
 
@@ -11,6 +12,7 @@ void ResetSessionForTesting() {
   ForgetSettings();
   CloseAnswers();
   CloseEventLog();
+  ForgetFaults();
   ForgetLaunches();
 }
 

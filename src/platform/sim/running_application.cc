@@ -15,6 +15,7 @@
 
 #include "platform/sim/check_in.h"
 #include "platform/sim/events.h"
+#include "platform/sim/faults.h"
 #include "platform/sim/launches.h"
 #include "platform/sim/objects.h"
 #include "platform/sim/session.h"
@@ -29,8 +30,10 @@ RunningApplication::~RunningApplication() {
 
 std::optional<std::vector<RunningApplicationRef>>
 RunningApplicationsWithBundleIdentifier(const std::string& identifier) {
+  if (sim::FaultAt("RunningApplicationsWithBundleIdentifier"))
+    return std::nullopt;
   std::optional<std::vector<sim::CheckedIn>> checked_in =
-      sim::CheckedInAt(sim::CurrentSettings().root);
+      sim::CheckedInAt(sim::CurrentSettings().root, identifier);
   if (!checked_in) return std::nullopt;
   std::vector<RunningApplicationRef> apps;
   for (const sim::CheckedIn& found : *checked_in) {
@@ -65,6 +68,7 @@ RunningApplicationsWithBundleIdentifier(const std::string& identifier) {
 }
 
 URLRef BundleURL(const RunningApplicationRef& app) {
+  if (sim::FaultAt("BundleURL")) return nullptr;
   if (app->bundle.empty()) return nullptr;
   return FileURLWithPath(app->bundle);
 }
@@ -94,6 +98,7 @@ bool SentTerminate(const RunningApplicationRef& app) {
 }  // namespace
 
 void Terminate(const RunningApplicationRef& app) {
+  if (sim::FaultAt("TerminateApp")) return;
   sim::Event event = sim::MakeEvent("app-terminate");
   event["pid"] = app->pid;
   event["path"] = app->bundle;

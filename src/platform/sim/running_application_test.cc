@@ -8,6 +8,7 @@
 #include <stddef.h>
 #include <sys/prctl.h>
 #include <sys/syscall.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -173,3 +174,68 @@ TEST(RunningApplication, QuitRequestToAnAppThatHasEndedSaysNoneWasSent) {
 }
 
 }  // namespace
+
+namespace {
+
+// The check-in entry of the process |pid| on |mac|, as a Mac path.
+std::string EntryOf(pid_t pid) {
+  return "/private/var/run/running-applications/" + std::to_string(pid);
+}
+
+}  // namespace
+
+TEST(RunningApplication, EntryThatCannotBeReadThroughGivesNoList) {
+  // Tesvar runs and holds its entry; what stands under its process id can
+  // no longer be read. That is no proof that it has gone: the platform
+  // cannot tell what runs.
+  struct Case {
+    const char* name;
+    void (*spoil)(const SimMac&, pid_t);
+  } cases[] = {
+      {"entry renamed, a link left under its id",
+       [](const SimMac& mac, pid_t pid) {
+         const std::string entry = mac.Host(EntryOf(pid));
+         ASSERT_EQ(rename(entry.c_str(), (entry + "-moved").c_str()), 0);
+         ASSERT_EQ(
+             symlink((std::to_string(pid) + "-moved").c_str(), entry.c_str()),
+             0);
+       }},
+      {"entry garbled in place, its lock kept",
+       [](const SimMac& mac, pid_t pid) {
+         const std::string entry = mac.Host(EntryOf(pid));
+         ASSERT_EQ(truncate(entry.c_str(), 3), 0);
+       }},
+      {"entry unreadable (mode 000)",
+       [](const SimMac& mac, pid_t pid) {
+         ASSERT_EQ(chmod(mac.Host(EntryOf(pid)).c_str(), 0), 0);
+       }},
+  };
+  for (const Case& c : cases) {
+    if (geteuid() == 0 && std::string(c.name).find("000") != std::string::npos)
+      continue;  // Root reads it anyway; the other cases stand for it.
+    SimMac mac;
+    mac.InstallTesvar();
+    mac.UseInThisProcess();
+    const pid_t pid = mac.StartApp(kApp);
+    ASSERT_NE(InstanceOf(pid), nullptr) << c.name;
+    c.spoil(mac, pid);
+    EXPECT_FALSE(
+        platform::RunningApplicationsWithBundleIdentifier("com.dorvane.tesvar"))
+        << c.name;
+  }
+}
+
+TEST(RunningApplication, OnlyTheIdentifierAskedForIsListed) {
+  SimMac mac;
+  mac.InstallTesvar();
+  mac.InstallTesvar("/Applications/Other.app", "com.example.other");
+  mac.UseInThisProcess();
+  const pid_t tesvar = mac.StartApp(kApp);
+  const pid_t other = mac.StartApp("/Applications/Other.app");
+  const auto apps =
+      platform::RunningApplicationsWithBundleIdentifier("com.example.other");
+  ASSERT_TRUE(apps);
+  ASSERT_EQ(apps->size(), 1u);
+  EXPECT_EQ(apps->front()->pid, other);
+  EXPECT_NE(InstanceOf(tesvar), nullptr);
+}

@@ -8,6 +8,7 @@
 
 #include "platform/sim/bin.h"
 #include "platform/sim/events.h"
+#include "platform/sim/faults.h"
 #include "platform/sim/objects.h"
 #include "platform/sim/session.h"
 
@@ -36,6 +37,7 @@ void SetStandardError(const TaskRef& task, const FileHandleRef& handle) {
 }
 
 bool LaunchAndReturnError(const TaskRef& task) {
+  if (sim::FaultAt("LaunchAndReturnError")) return false;
   // A task is launched at most once.
   if (!task->launched && !task->executable.empty()) {
     task->launched = true;
@@ -67,6 +69,7 @@ void Terminate(const TaskRef& task) {
 }
 
 int TerminationStatus(const TaskRef& task) {
+  if (sim::FaultAt("TerminationStatus")) return 1;
   // Never 0 unless the child was seen to exit with 0: only a finished run
   // can confirm.
   if (!task->process || !task->process->HasExited()) return -1;

@@ -2,6 +2,7 @@
 
 #include "platform/file_manager.h"
 #include "platform/sim/bin.h"
+#include "platform/sim/faults.h"
 #include "platform/sim/objects.h"
 #include "platform/sim/session.h"
 
@@ -37,6 +38,7 @@ URLRef FileURLWithPath(const std::string& path) {
 }
 
 URLRef URLWithString(const std::string& string) {
+  if (sim::FaultAt("URLWithString")) return nullptr;
   if (!IsLinkText(string)) return nullptr;
   return std::make_shared<URL>(string, /*is_file=*/false);
 }
@@ -46,6 +48,7 @@ std::string Path(const URLRef& url) {
 }
 
 URLRef URLByResolvingSymlinksInPath(const URLRef& url) {
+  if (sim::FaultAt("URLByResolvingSymlinksInPath")) return nullptr;
   if (!url || !url->is_file) return url;
   bool reached_bin = false;
   const std::string resolved =

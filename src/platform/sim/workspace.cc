@@ -13,6 +13,7 @@
 #include "platform/sim/bin.h"
 #include "platform/sim/check_in.h"
 #include "platform/sim/events.h"
+#include "platform/sim/faults.h"
 #include "platform/sim/launches.h"
 #include "platform/sim/objects.h"
 #include "platform/sim/paths.h"
@@ -71,6 +72,7 @@ bool Launch(const std::string& path, const std::string& bundle,
 }  // namespace
 
 void OpenURL(const URLRef& url) {
+  if (sim::FaultAt("OpenURL")) return;
   if (!url) return;
   sim::Event event = sim::MakeEvent("open-url");
   event["url"] = url->text;
@@ -82,6 +84,7 @@ OpenConfigurationRef DefaultOpenConfiguration() {
 }
 
 void OpenApplicationAtURL(const URLRef& url, const OpenConfigurationRef&) {
+  if (sim::FaultAt("OpenApplicationAtURL")) return;
   const std::string path = Path(url);
   const std::string bundle = sim::HostPath(path);
   bool reached_bin = false;
@@ -99,6 +102,7 @@ void OpenApplicationAtURL(const URLRef& url, const OpenConfigurationRef&) {
 }
 
 void ActivateFileViewerSelectingURLs(const std::vector<URLRef>& urls) {
+  if (sim::FaultAt("ActivateFileViewerSelectingURLs")) return;
   sim::Event event = sim::MakeEvent("reveal");
   event["paths"] = sim::Event::array();
   for (const URLRef& url : urls) event["paths"].push_back(Path(url));
