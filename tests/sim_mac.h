@@ -11,6 +11,9 @@
 #include <string>
 #include <vector>
 
+// AppPath and AppID: the tests install Tesvar where the tool looks for it.
+#include "shared/constants.h"
+
 namespace testing_sim {
 
 using Json = nlohmann::json;
@@ -92,9 +95,8 @@ class SimMac {
   void InstallBundle(const std::string& mac_path,
                      const std::string& info_plist) const;
   // A genuine Tesvar at |mac_path|.
-  void InstallTesvar(
-      const std::string& mac_path = "/Applications/Tesvar.app",
-      const std::string& identifier = "com.dorvane.tesvar") const;
+  void InstallTesvar(const std::string& mac_path = AppPath,
+                     const std::string& identifier = AppID) const;
 
   // /usr/bin/tccutil as a shell script with |body|; every run first appends
   // its arguments as one line to the calls log.
