@@ -146,6 +146,77 @@ bool Reaped(pid_t pid) {
   return done != 0;
 }
 
+// Waits for |pid|, a child of this process, to end; its wait status, with
+// what it used in |usage| when given.
+int Reap(pid_t pid, rusage* usage = nullptr) {
+  int status = -1;
+  while (wait4(pid, &status, 0, usage) < 0 && errno == EINTR) {
+  }
+  return status;
+}
+
+// A standard descriptor that a started program shares with this process.
+constexpr int kShared = -2;
+
+// A program the tests start: its arguments, its environment (this
+// process's when empty), and its standard descriptors, each /dev/null
+// (-1), this process's own (kShared) or a descriptor to put in its place.
+struct Launch {
+  std::vector<std::string> argv;
+  std::vector<std::string> env;
+  int in = -1, out = -1, err = -1;
+  // A descriptor passed on as descriptor 3; nothing else of the test's
+  // stays open, as when a shell starts a program.
+  int passed = -1;
+};
+
+// Starts |launch|; its process id, or -1 when it cannot start.
+pid_t Start(Launch launch) {
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  const int standard[3] = {launch.in, launch.out, launch.err};
+  for (int fd = 0; fd < 3; ++fd) {
+    if (standard[fd] >= 0) {
+      posix_spawn_file_actions_adddup2(&actions, standard[fd], fd);
+    } else if (standard[fd] == -1) {
+      posix_spawn_file_actions_addopen(&actions, fd, "/dev/null",
+                                       fd == 0 ? O_RDONLY : O_WRONLY, 0);
+    }
+  }
+  if (launch.passed >= 0)
+    posix_spawn_file_actions_adddup2(&actions, launch.passed, 3);
+  posix_spawn_file_actions_addclosefrom_np(&actions,
+                                           launch.passed >= 0 ? 4 : 3);
+  std::vector<char*> argv;
+  for (std::string& arg : launch.argv) argv.push_back(arg.data());
+  argv.push_back(nullptr);
+  std::vector<char*> env;
+  for (std::string& entry : launch.env) env.push_back(entry.data());
+  env.push_back(nullptr);
+  pid_t pid;
+  const int failed = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(),
+                                 launch.env.empty() ? environ : env.data());
+  posix_spawn_file_actions_destroy(&actions);
+  return failed ? -1 : pid;
+}
+
+// This process's environment for a program on the simulated Mac, without
+// the TESVAR_SIM_ variables that would name another one, and with each
+// entry of |own| ("NAME=VALUE") in place of what came before by its name.
+std::vector<std::string> EnvironmentWith(const std::vector<std::string>& own) {
+  std::vector<std::string> env;
+  for (char** e = environ; *e; ++e)
+    if (!std::string_view(*e).starts_with("TESVAR_SIM_")) env.push_back(*e);
+  for (const std::string& entry : own) {
+    const std::string name = entry.substr(0, entry.find('=') + 1);
+    std::erase_if(env, [&name](const std::string& earlier) {
+      return earlier.starts_with(name);
+    });
+    env.push_back(entry);
+  }
+  return env;
+}
+
 // Stops what has checked in with the simulated Mac at |root|: by a process
 // descriptor opened while its check-in shows that it still runs, so that no
 // other process that took its id since is signalled.
@@ -213,31 +284,20 @@ void StopDescendants() {
     for (pid_t pid : children) {
       if (!Reaped(pid)) kill(pid, SIGKILL);
     }
-    for (pid_t pid : children) {
-      while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
-      }
-    }
+    for (pid_t pid : children) Reap(pid);
   }
 }
 
 SimMac::SimMac() : root_(MakeTempDir("tesvar-sim")) {
   AdoptOrphans();
   // The layout that the try-out makes too.
-  std::string script =
-      std::string(TESVAR_SOURCE_DIR) + "/scripts/make-sim-mac.sh";
-  std::string root = root_;
-  char* argv[] = {script.data(), root.data(), nullptr};
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  pid_t pid;
-  int status = -1;
-  if (posix_spawn(&pid, argv[0], &actions, nullptr, argv, environ) == 0) {
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-  }
-  posix_spawn_file_actions_destroy(&actions);
-  if (status != 0) throw std::runtime_error("cannot lay out a simulated Mac");
+  Launch layout;
+  layout.argv = {std::string(TESVAR_SOURCE_DIR) + "/scripts/make-sim-mac.sh",
+                 root_};
+  layout.err = kShared;  // What goes wrong shows in the test's output.
+  const pid_t pid = Start(std::move(layout));
+  if (pid < 0 || Reap(pid) != 0)
+    throw std::runtime_error("cannot lay out a simulated Mac");
 }
 
 SimMac::~SimMac() {
@@ -246,7 +306,7 @@ SimMac::~SimMac() {
   for (pid_t pid : apps_) {
     if (!Reaped(pid)) {
       kill(pid, SIGKILL);
-      waitpid(pid, nullptr, 0);
+      Reap(pid);
     }
     std::erase(AppsOfLiveMacs(), pid);
   }
@@ -331,34 +391,18 @@ std::vector<std::string> SimMac::ResetToolCalls() const {
 }
 
 pid_t SimMac::StartApp(const std::string& mac_bundle, const std::string& mode) {
-  std::string executable = Host(mac_bundle + "/Contents/MacOS/Tesvar");
   int ready[2];
   if (pipe2(ready, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
-  std::string fd = std::to_string(ready[1]);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  // The write end must survive the exec; dup2 onto itself clears CLOEXEC.
-  posix_spawn_file_actions_adddup2(&actions, ready[1], ready[1]);
-  // The app must not hold the test's output open: CTest waits for that to
-  // close, so an app left behind by a crashed test would hold up the run.
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-  std::string mode_arg = mode;
-  char* argv[] = {executable.data(), mode_arg.data(), fd.data(), nullptr};
-  std::vector<std::string> env_strings = {"TESVAR_SIM_ROOT=" + root_};
-  for (char** e = environ; *e; ++e)
-    if (std::string_view(*e).rfind("TESVAR_SIM_", 0) != 0)
-      env_strings.push_back(*e);
-  std::vector<char*> env;
-  for (std::string& entry : env_strings) env.push_back(entry.data());
-  env.push_back(nullptr);
-  pid_t pid;
-  const int failed = posix_spawn(&pid, executable.c_str(), &actions, nullptr,
-                                 argv, env.data());
-  posix_spawn_file_actions_destroy(&actions);
+  // The app must not hold the test's output open (its standard descriptors
+  // are /dev/null): CTest waits for that to close, so an app left behind by
+  // a crashed test would hold up the run.
+  Launch app;
+  app.argv = {Host(mac_bundle + "/Contents/MacOS/Tesvar"), mode, "3"};
+  app.env = EnvironmentWith({"TESVAR_SIM_ROOT=" + root_});
+  app.passed = ready[1];
+  const pid_t pid = Start(std::move(app));
   close(ready[1]);
-  if (failed) {
+  if (pid < 0) {
     close(ready[0]);
     throw std::runtime_error("cannot start the stand-in app");
   }
@@ -452,20 +496,16 @@ bool SimMac::OrdinaryUserReaches(const std::string& executable) const {
   std::vector<std::string> args = AsNobody();
   args.insert(args.end(), {"/bin/sh", "-c", "test -x \"$1\" && test -x \"$2\"",
                            "sh", executable, root_});
-  std::vector<char*> argv;
-  for (std::string& arg : args) argv.push_back(arg.data());
-  argv.push_back(nullptr);
-  pid_t pid;
-  if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) {
-    ADD_FAILURE() << "cannot start " << argv[0];
+  Launch look;
+  look.argv = std::move(args);
+  look.err = kShared;
+  const pid_t pid = Start(look);
+  if (pid < 0) {
+    ADD_FAILURE() << "cannot start " << look.argv[0];
     return false;
   }
-  int status = 0;
-  pid_t done;
-  do {
-    done = waitpid(pid, &status, 0);
-  } while (done < 0 && errno == EINTR);
-  return done == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  const int status = Reap(pid);
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 std::string SimMac::CopyForOrdinaryUser(const std::string& bundle) const {
@@ -498,56 +538,27 @@ ToolRun SimMac::RunVia(const std::vector<std::string>& launcher,
     if (log >= 0) close(log);
     if (!made) throw std::runtime_error("cannot make the event log");
   }
-  std::vector<std::string> env_strings;
-  for (char** e = environ; *e; ++e) {
-    const std::string entry = *e;
-    if (entry.rfind("TESVAR_SIM_", 0) == 0 || entry.rfind("HOME=", 0) == 0)
-      continue;
-    env_strings.push_back(entry);
-  }
   std::vector<std::string> own = {
       "TESVAR_SIM_ROOT=" + root_, "TESVAR_SIM_ANSWERS=" + AnswersPath(),
       "TESVAR_SIM_EVENTS=" + EventsPath(), std::string("HOME=") + kHome};
-  for (const std::string& entry : env_overrides) {
-    const std::string name = entry.substr(0, entry.find('=') + 1);
-    std::erase_if(own, [&name](const std::string& mine) {
-      return mine.starts_with(name);
-    });
-  }
-  env_strings.insert(env_strings.end(), own.begin(), own.end());
-  env_strings.insert(env_strings.end(), env_overrides.begin(),
-                     env_overrides.end());
-  std::vector<char*> env;
-  for (std::string& entry : env_strings) env.push_back(entry.data());
-  env.push_back(nullptr);
-
-  std::vector<std::string> arg_strings = launcher;
-  arg_strings.push_back(executable);
-  arg_strings.insert(arg_strings.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (std::string& arg : arg_strings) argv.push_back(arg.data());
-  argv.push_back(nullptr);
+  own.insert(own.end(), env_overrides.begin(), env_overrides.end());
+  Launch launch;
+  launch.argv = launcher;
+  launch.env = EnvironmentWith(own);
+  launch.argv.push_back(executable);
+  launch.argv.insert(launch.argv.end(), args.begin(), args.end());
 
   int out[2], err[2];
   if (pipe2(out, O_CLOEXEC) != 0 || pipe2(err, O_CLOEXEC) != 0)
     throw std::runtime_error("pipe failed");
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-  posix_spawn_file_actions_adddup2(&actions, err[1], 2);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  // Nothing else of the test's, as a shell would start it.
-  posix_spawn_file_actions_addclosefrom_np(&actions, 3);
-
+  launch.out = out[1];
+  launch.err = err[1];
   ToolRun run;
   const auto start = std::chrono::steady_clock::now();
-  pid_t pid;
-  const int failed =
-      posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), env.data());
-  posix_spawn_file_actions_destroy(&actions);
+  const pid_t pid = Start(std::move(launch));
   close(out[1]);
   close(err[1]);
-  if (failed) throw std::runtime_error("cannot start " + executable);
+  if (pid < 0) throw std::runtime_error("cannot start " + executable);
   const auto deadline =
       start + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
                   std::chrono::duration<double>(timeout));
@@ -558,10 +569,8 @@ ToolRun SimMac::RunVia(const std::vector<std::string>& launcher,
   }
   close(out[0]);
   close(err[0]);
-  int status;
   rusage usage{};
-  while (wait4(pid, &status, 0, &usage) < 0 && errno == EINTR) {
-  }
+  const int status = Reap(pid, &usage);
   run.max_rss_kib = usage.ru_maxrss;
   run.seconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - start)
