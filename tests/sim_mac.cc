@@ -200,23 +200,6 @@ pid_t Start(Launch launch) {
   return failed ? -1 : pid;
 }
 
-// This process's environment for a program on the simulated Mac, without
-// the TESVAR_SIM_ variables that would name another one, and with each
-// entry of |own| ("NAME=VALUE") in place of what came before by its name.
-std::vector<std::string> EnvironmentWith(const std::vector<std::string>& own) {
-  std::vector<std::string> env;
-  for (char** e = environ; *e; ++e)
-    if (!std::string_view(*e).starts_with("TESVAR_SIM_")) env.push_back(*e);
-  for (const std::string& entry : own) {
-    const std::string name = entry.substr(0, entry.find('=') + 1);
-    std::erase_if(env, [&name](const std::string& earlier) {
-      return earlier.starts_with(name);
-    });
-    env.push_back(entry);
-  }
-  return env;
-}
-
 // Stops what has checked in with the simulated Mac at |root|: by a process
 // descriptor opened while its check-in shows that it still runs, so that no
 // other process that took its id since is signalled.
@@ -233,6 +216,20 @@ void StopCheckedInApps(const std::string& root) {
 }
 
 }  // namespace
+
+std::vector<std::string> EnvironmentWith(const std::vector<std::string>& own) {
+  std::vector<std::string> env;
+  for (char** e = environ; *e; ++e)
+    if (!std::string_view(*e).starts_with("TESVAR_SIM_")) env.push_back(*e);
+  for (const std::string& entry : own) {
+    const std::string name = entry.substr(0, entry.find('=') + 1);
+    std::erase_if(env, [&name](const std::string& earlier) {
+      return earlier.starts_with(name);
+    });
+    env.push_back(entry);
+  }
+  return env;
+}
 
 void AdoptOrphans() { prctl(PR_SET_CHILD_SUBREAPER, 1); }
 

@@ -44,6 +44,11 @@ std::vector<pid_t> LiveDescendants();
 // descendant further down is killed once it has been handed to this process.
 void StopDescendants();
 
+// This process's environment for a program on a simulated Mac, without the
+// TESVAR_SIM_ variables that would name another one, and with each entry of
+// |own| ("NAME=VALUE") in place of what came before by its name.
+std::vector<std::string> EnvironmentWith(const std::vector<std::string>& own);
+
 // Tests |condition| every few milliseconds until it holds or |seconds| have
 // passed; whether it held.
 bool WaitUntil(const std::function<bool()>& condition, double seconds = 10);
