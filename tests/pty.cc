@@ -13,7 +13,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "sim_mac.h"
+#include "processes.h"
 
 namespace testing_sim {
 namespace {
