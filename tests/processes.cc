@@ -77,11 +77,12 @@ pid_t Start(Launch launch) {
   for (std::string& arg : launch.argv) argv.push_back(arg.data());
   argv.push_back(nullptr);
   std::vector<char*> env;
-  for (std::string& entry : launch.env) env.push_back(entry.data());
+  if (launch.env)
+    for (std::string& entry : *launch.env) env.push_back(entry.data());
   env.push_back(nullptr);
   pid_t pid;
   const int failed = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(),
-                                 launch.env.empty() ? environ : env.data());
+                                 launch.env ? env.data() : environ);
   posix_spawn_file_actions_destroy(&actions);
   return failed ? -1 : pid;
 }

@@ -7,6 +7,7 @@
 #include <sys/types.h>
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -16,11 +17,11 @@ namespace testing_sim {
 inline constexpr int kShared = -2;
 
 // A program the tests start: its arguments, its environment (this
-// process's when empty), and its standard descriptors, each /dev/null
+// process's when none is given), and its standard descriptors, each /dev/null
 // (-1), this process's own (kShared) or a descriptor to put in its place.
 struct Launch {
   std::vector<std::string> argv;
-  std::vector<std::string> env;
+  std::optional<std::vector<std::string>> env;
   int in = -1, out = -1, err = -1;
   // A descriptor passed on as descriptor 3; nothing else of the test's
   // stays open, as when a shell starts a program.
