@@ -47,16 +47,20 @@ const char kIncompleteText[] =
 // A Mac with Tesvar installed beside things the uninstall must not touch.
 class UninstallTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    mac_.InstallTesvar();
-    mac_.WriteFile(std::string(AppPath) + "/Contents/Resources/Converter.dat",
-                   "converter data");
-    mac_.InstallTesvar("/Applications/Other.app", "com.example.other");
-    mac_.WriteFile("/Users/tester/Library/Fonts/Tesvar Sans.ttf", "font");
-    mac_.WriteFile("/Users/tester/Documents/notes.txt", "notes");
-    mac_.WriteFile(
+  void SetUp() override { Prepare(mac_); }
+
+  // Makes |mac| what every test starts from, for a test that needs a new
+  // Mac per case.
+  static void Prepare(const SimMac& mac) {
+    mac.InstallTesvar();
+    mac.WriteFile(std::string(AppPath) + "/Contents/Resources/Converter.dat",
+                  "converter data");
+    mac.InstallTesvar("/Applications/Other.app", "com.example.other");
+    mac.WriteFile("/Users/tester/Library/Fonts/Tesvar Sans.ttf", "font");
+    mac.WriteFile("/Users/tester/Documents/notes.txt", "notes");
+    mac.WriteFile(
         "/Users/tester/Library/Application Support/Tesvar/account.json", "{}");
-    mac_.WriteResetTool("exit 0");
+    mac.WriteResetTool("exit 0");
   }
 
   void ExpectBystandersUntouched() const {
@@ -136,8 +140,8 @@ TEST_F(UninstallTest, OutcomeFollowsTheBoxTheResetsAndTheMove) {
       {"unticked after three clicks", 3, "exit 1", 0, kRemoved, kKeptText},
   };
   for (const Case& c : cases) {
-    SimMac mac;
-    mac.InstallTesvar();
+    SimMac mac;  // Each case moves Tesvar to the Bin.
+    Prepare(mac);
     mac.WriteResetTool(c.reset_tool);
     const pid_t app = mac.StartApp(AppPath);
     mac.SetAnswers({kMenuUninstall, ConfirmUninstall(c.toggles), kDone});
@@ -315,11 +319,8 @@ TEST_F(UninstallTest, GenuineAppIsRemovedWhenTheHomeIsReachedThroughALink) {
       {"a linked home", "/Users/linked", "/Users/tester/.Trash"},
   };
   for (const Case& c : cases) {
-    SimMac mac;
-    mac.InstallTesvar();
-    mac.WriteFile(std::string(AppPath) + "/Contents/Resources/Converter.dat",
-                  "converter data");
-    mac.WriteResetTool("exit 0");
+    SimMac mac;  // Each case moves Tesvar to the Bin.
+    Prepare(mac);
     mac.MakeDirectory("/private/var/tester");
     mac.Link(mac.Host("/Users/tester"), "/Users/linked");
     mac.SetAnswers({kMenuUninstall, ConfirmUninstall(0), kDone});
@@ -358,8 +359,8 @@ TEST_F(UninstallTest, TesvarStartedAgainAfterItQuitIsNeitherResetNorMoved) {
        "then run this helper again. No force quit was performed."},
   };
   for (const Case& c : cases) {
-    SimMac mac;
-    mac.InstallTesvar();
+    SimMac mac;  // Each case leaves a Tesvar running.
+    Prepare(mac);
     const std::string program =
         mac.Host(std::string(AppPath) + "/Contents/MacOS/Tesvar");
     const std::string check_ins =
