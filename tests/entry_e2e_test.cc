@@ -40,32 +40,37 @@ void CopyTool(const std::string& path) {
                 fs::copy_options::overwrite_existing);
 }
 
-TEST(Entry, PlanIsTheSameOneLineReportFromEveryBuildAndTouchesNothing) {
-  SimMac mac;
-  const std::string loose = mac.root() + "/loose-tool";
+// A simulated Mac with nothing installed.
+class EntryTest : public ::testing::Test {
+ protected:
+  SimMac mac_;
+};
+
+TEST_F(EntryTest, PlanIsTheSameOneLineReportFromEveryBuildAndTouchesNothing) {
+  const std::string loose = mac_.root() + "/loose-tool";
   CopyTool(loose);
   const std::vector<std::vector<std::string>> arg_lists = {
       {"--plan"}, {"-x", "--plan"}, {"--plan", "--plan"}, {"a", "--plan", "b"}};
   for (bool installed : {false, true}) {
-    if (installed) mac.InstallTesvar();
+    if (installed) mac_.InstallTesvar();
     for (const std::string& tool : {ExecutableOf(RepairBundle()),
                                     ExecutableOf(UninstallerBundle()), loose}) {
       for (const auto& args : arg_lists) {
-        mac.SetAnswers({kCancel});
-        const ToolRun run = mac.Run(tool, args);
+        mac_.SetAnswers({kCancel});
+        const ToolRun run = mac_.Run(tool, args);
         EXPECT_EQ(run.status, 0);
         ASSERT_FALSE(run.out.empty()) << tool;
         EXPECT_EQ(run.out.find('\n'), run.out.size() - 1) << run.out;
         EXPECT_EQ(Json::parse(run.out), testing_sim::ExpectedPlan());
         EXPECT_EQ(run.err, "");
         EXPECT_TRUE(run.events.empty()) << tool;  // No dialog, no activation.
-        EXPECT_FALSE(mac.Exists("/events"));
+        EXPECT_FALSE(mac_.Exists("/events"));
       }
     }
   }
 }
 
-TEST(Entry, PlanIntoAPipeWhoseReaderHasGoneStillEndsWithZero) {
+TEST_F(EntryTest, PlanIntoAPipeWhoseReaderHasGoneStillEndsWithZero) {
   int pipe_ends[2];
   ASSERT_EQ(pipe2(pipe_ends, O_CLOEXEC), 0);
   close(pipe_ends[0]);  // The script has closed its end.
@@ -98,13 +103,12 @@ TEST(Entry, PlanIntoAPipeWhoseReaderHasGoneStillEndsWithZero) {
   EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
-TEST(Entry, ArgumentsThatAreNotExactlyPlanAreIgnored) {
-  SimMac mac;
+TEST_F(EntryTest, ArgumentsThatAreNotExactlyPlanAreIgnored) {
   const std::string huge(100000, 'p');
   for (const std::string& arg :
        std::vector<std::string>{"--plan=1", "--Plan", "-plan", "--planx", "",
                                 "--help", "\xff\xfe--plan", huge}) {
-    const ToolRun run = mac.Run(ExecutableOf(RepairBundle()), {arg});
+    const ToolRun run = mac_.Run(ExecutableOf(RepairBundle()), {arg});
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.out, "") << arg.substr(0, 20);
     EXPECT_EQ(run.Kinds(), (std::vector<std::string>{"activate", "alert"}))
@@ -113,8 +117,7 @@ TEST(Entry, ArgumentsThatAreNotExactlyPlanAreIgnored) {
   }
 }
 
-TEST(Entry, OwnIdentifierChoosesTheVariant) {
-  SimMac mac;
+TEST_F(EntryTest, OwnIdentifierChoosesTheVariant) {
   struct Case {
     const char* name;
     std::string info_plist;  // Empty: none.
@@ -134,37 +137,36 @@ TEST(Entry, OwnIdentifierChoosesTheVariant) {
       {"no Info.plist", "", kRepairConfirmation},
   };
   for (const Case& c : cases) {
-    const std::string bundle = mac.root() + "/Bundles/" + c.name + ".app";
+    const std::string bundle = mac_.root() + "/Bundles/" + c.name + ".app";
     CopyTool(bundle + "/Contents/MacOS/tool");
     if (!c.info_plist.empty())
-      mac.WriteFile(
+      mac_.WriteFile(
           "/Bundles/" + std::string(c.name) + ".app/Contents/Info.plist",
           c.info_plist);
-    const ToolRun run = mac.Run(bundle + "/Contents/MacOS/tool");
+    const ToolRun run = mac_.Run(bundle + "/Contents/MacOS/tool");
     EXPECT_EQ(run.AlertTitles(), std::vector<std::string>{c.first_dialog})
         << c.name;
   }
 
   // Outside any bundle, and one folder too deep inside one: the repair path.
-  mac.WriteFile("/Bundles/deep.app/Contents/Info.plist",
-                InfoPlist("com.dorvane.tesvar.uninstaller"));
+  mac_.WriteFile("/Bundles/deep.app/Contents/Info.plist",
+                 InfoPlist("com.dorvane.tesvar.uninstaller"));
   for (const std::string& path :
-       {mac.root() + "/tool",
-        mac.root() + "/Bundles/deep.app/Contents/MacOS/nested/tool"}) {
+       {mac_.root() + "/tool",
+        mac_.root() + "/Bundles/deep.app/Contents/MacOS/nested/tool"}) {
     CopyTool(path);
-    EXPECT_EQ(mac.Run(path).AlertTitles(),
+    EXPECT_EQ(mac_.Run(path).AlertTitles(),
               std::vector<std::string>{kRepairConfirmation})
         << path;
   }
 
   // A link to the uninstaller's executable: its real place decides.
-  fs::create_symlink(ExecutableOf(UninstallerBundle()), mac.root() + "/link");
-  EXPECT_EQ(mac.Run(mac.root() + "/link").AlertTitles(),
+  fs::create_symlink(ExecutableOf(UninstallerBundle()), mac_.root() + "/link");
+  EXPECT_EQ(mac_.Run(mac_.root() + "/link").AlertTitles(),
             std::vector<std::string>{kMenu});
 }
 
-TEST(Entry, MenuRunsTheChosenJobOnceOrNothing) {
-  SimMac mac;
+TEST_F(EntryTest, MenuRunsTheChosenJobOnceOrNothing) {
   struct Case {
     std::string answer;
     std::vector<std::string> dialogs;
@@ -177,8 +179,8 @@ TEST(Entry, MenuRunsTheChosenJobOnceOrNothing) {
   };
   for (const Case& c : cases) {
     // The job's confirmation is cancelled; the menu must not come back.
-    mac.SetAnswers({c.answer, kCancel, kCancel});
-    const ToolRun run = mac.RunUninstaller();
+    mac_.SetAnswers({c.answer, kCancel, kCancel});
+    const ToolRun run = mac_.RunUninstaller();
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.out, "");
     EXPECT_EQ(run.AlertTitles(), c.dialogs) << c.answer;
@@ -194,18 +196,17 @@ TEST(Entry, MenuRunsTheChosenJobOnceOrNothing) {
   }
 }
 
-TEST(Entry, DialogsWithoutAnswersOrTerminalCloseAtOnce) {
-  SimMac mac;
-  mac.SetAnswers({});
-  const ToolRun run = mac.RunUninstaller();
+TEST_F(EntryTest, DialogsWithoutAnswersOrTerminalCloseAtOnce) {
+  mac_.SetAnswers({});
+  const ToolRun run = mac_.RunUninstaller();
   ASSERT_EQ(run.Of("alert").size(), 1u);
   EXPECT_EQ(run.Of("alert")[0]["result"], -1001);
   EXPECT_EQ(run.Of("alert")[0]["error"], "no answer is left for this dialog");
 
   // An answers file that cannot be read refuses every dialog the same way.
-  fs::remove(mac.AnswersPath());
-  fs::create_directory(mac.AnswersPath());
-  const ToolRun unreadable = mac.RunUninstaller();
+  fs::remove(mac_.AnswersPath());
+  fs::create_directory(mac_.AnswersPath());
+  const ToolRun unreadable = mac_.RunUninstaller();
   ASSERT_EQ(unreadable.Of("alert").size(), 1u);
   EXPECT_EQ(unreadable.Of("alert")[0]["result"], -1001);
   EXPECT_EQ(unreadable.Of("alert")[0]["error"],

@@ -11,42 +11,12 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <chrono>
 #include <cstring>
 
-extern char** environ;
+#include "processes.h"
 
 namespace testing_sim {
 namespace {
-
-using Clock = std::chrono::steady_clock;
-
-Clock::time_point After(double seconds) {
-  return Clock::now() + std::chrono::duration_cast<Clock::duration>(
-                            std::chrono::duration<double>(seconds));
-}
-
-int MillisecondsUntil(Clock::time_point deadline) {
-  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-      deadline - Clock::now());
-  return left.count() > 0 ? static_cast<int>(left.count()) : 0;
-}
-
-// This process's environment with |overrides| ("NAME=VALUE") in place.
-std::vector<std::string> EnvironmentWith(
-    const std::vector<std::string>& overrides) {
-  std::vector<std::string> env;
-  for (char** e = environ; *e; ++e) {
-    const std::string entry = *e;
-    const std::string name = entry.substr(0, entry.find('=') + 1);
-    bool replaced = false;
-    for (const std::string& mine : overrides)
-      replaced = replaced || mine.starts_with(name);
-    if (!replaced) env.push_back(entry);
-  }
-  env.insert(env.end(), overrides.begin(), overrides.end());
-  return env;
-}
 
 std::vector<char*> Pointers(std::vector<std::string>& strings) {
   std::vector<char*> pointers;
@@ -181,17 +151,12 @@ bool Pty::ReadSome(int timeout_ms) {
 }
 
 bool Pty::WaitFor(const std::string& text, double seconds) {
-  const Clock::time_point deadline = After(seconds);
-  for (;;) {
-    const std::string screen = Screen();
-    const std::size_t at = screen.find(text, seen_);
-    if (at != std::string::npos) {
-      seen_ = at + text.size();
-      return true;
-    }
-    if (Clock::now() >= deadline) return false;
-    ReadSome(std::min(MillisecondsUntil(deadline), 50));
-  }
+  std::size_t at = std::string::npos;
+  const bool found = WaitUntil(
+      [&] { return (at = Screen().find(text, seen_)) != std::string::npos; },
+      seconds);
+  if (found) seen_ = at + text.size();
+  return found;
 }
 
 void Pty::Type(const std::string& keys) const {
@@ -199,18 +164,17 @@ void Pty::Type(const std::string& keys) const {
 }
 
 int Pty::Finish(double seconds) {
-  const Clock::time_point deadline = After(seconds);
-  int status = 0;
-  bool ended = false;
-  while (!ended && Clock::now() < deadline) {
+  // What the program draws meanwhile is read, so that it never waits on a
+  // full terminal.
+  const auto reported = [this] {
+    Screen();
     pollfd report = {status_, POLLIN, 0};
-    if (poll(&report, 1, 0) > 0) {
-      ended = read(status_, &status, sizeof status) ==
-              static_cast<ssize_t>(sizeof status);
-      break;
-    }
-    ReadSome(20);
-  }
+    return poll(&report, 1, 0) > 0;
+  };
+  int status = 0;
+  const bool ended =
+      WaitUntil(reported, seconds) && read(status_, &status, sizeof status) ==
+                                          static_cast<ssize_t>(sizeof status);
   if (!ended) {
     ADD_FAILURE() << "the program did not end within " << seconds
                   << " s; its terminal showed:\n"

@@ -28,7 +28,7 @@ class Pty {
   // Starts |argv| in a session of its own with this as its controlling
   // terminal (its /dev/tty), standard input and standard error on it, and
   // standard output on it too, or into |out| when given (then read by
-  // Finish). |env| entries ("NAME=VALUE") replace or add to this process's.
+  // Finish), in the environment that EnvironmentWith(|env|) gives.
   void Start(const std::vector<std::string>& argv,
              const std::vector<std::string>& env = {},
              std::string* out = nullptr);

@@ -5,7 +5,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <thread>
@@ -52,32 +51,41 @@ std::vector<std::string> Story(const ToolRun& run) {
   return story;
 }
 
-TEST(Repair, DeclinedConfirmationChangesNothing) {
-  for (const char* answer : {kCancel, R"({"result": -1000})",
-                             R"({"result": 1002})", "not an answer"}) {
-    SimMac mac;
+// A Mac with Tesvar installed and a reset tool that confirms every reset.
+class RepairTest : public ::testing::Test {
+ protected:
+  void SetUp() override { Prepare(mac_); }
+
+  // Makes |mac| what every test starts from, for a test that needs a new
+  // Mac per case.
+  static void Prepare(const SimMac& mac) {
     mac.InstallTesvar();
     mac.WriteResetTool("exit 0");
-    const pid_t app = mac.StartApp("/Applications/Tesvar.app");
-    mac.SetAnswers({answer, kDone});
-    const ToolRun run = mac.RunRepair();
+  }
+
+  SimMac mac_;
+};
+
+TEST_F(RepairTest, DeclinedConfirmationChangesNothing) {
+  const pid_t app = mac_.StartApp(AppPath);
+  for (const char* answer : {kCancel, R"({"result": -1000})",
+                             R"({"result": 1002})", "not an answer"}) {
+    mac_.SetAnswers({answer, kDone});
+    const ToolRun run = mac_.RunRepair();
     EXPECT_EQ(Story(run),
               std::vector<std::string>{std::string("alert ") + kConfirmation})
         << answer;
-    EXPECT_TRUE(mac.ResetToolCalls().empty());
+    EXPECT_TRUE(mac_.ResetToolCalls().empty());
     EXPECT_TRUE(SimMac::IsAlive(app));
     EXPECT_EQ(run.status, 0);
   }
 }
 
-TEST(Repair, WholeJobQuitsResetsAndGuidesUntilDone) {
-  SimMac mac;
-  mac.InstallTesvar();
-  mac.WriteResetTool("exit 0");
-  const pid_t app = mac.StartApp("/Applications/Tesvar.app");
-  mac.SetAnswers({kConfirmRepair, kOpenInputMonitoring, kOpenInputMonitoring,
-                  kOpenAccessibility, kDone, kDone});
-  const ToolRun run = mac.RunRepair();
+TEST_F(RepairTest, WholeJobQuitsResetsAndGuidesUntilDone) {
+  const pid_t app = mac_.StartApp(AppPath);
+  mac_.SetAnswers({kConfirmRepair, kOpenInputMonitoring, kOpenInputMonitoring,
+                   kOpenAccessibility, kDone, kDone});
+  const ToolRun run = mac_.RunRepair();
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.out, "");
   const std::string result = std::string("alert ") + kReset;
@@ -89,7 +97,7 @@ TEST(Repair, WholeJobQuitsResetsAndGuidesUntilDone) {
           result, std::string("open-url ") + kInputMonitoringLink, result,
           "open-app", std::string("open-url ") + kAccessibilityLink, result}));
   EXPECT_FALSE(SimMac::IsAlive(app));
-  EXPECT_EQ(mac.ResetToolCalls(),
+  EXPECT_EQ(mac_.ResetToolCalls(),
             (std::vector<std::string>{"reset Accessibility com.dorvane.tesvar",
                                       "reset ListenEvent com.dorvane.tesvar"}));
 
@@ -108,26 +116,24 @@ TEST(Repair, WholeJobQuitsResetsAndGuidesUntilDone) {
 
   // The open request really started the installed Tesvar.
   const Json open = EventAt(run.Of("open-app"), 0);
-  EXPECT_EQ(open["path"], "/Applications/Tesvar.app");
+  EXPECT_EQ(open["path"], AppPath);
   EXPECT_EQ(open["started"], true);
   // It runs detached: give it a moment to announce itself.
   pid_t started = 0;
-  for (int i = 0; i < 500 && started == 0; ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    std::ifstream(mac.Host("/launched.log")) >> started;
-  }
+  testing_sim::WaitUntil([this, &started] {
+    std::ifstream(mac_.Host("/launched.log")) >> started;
+    return started != 0;
+  });
   EXPECT_GT(started, 0);
 }
 
-TEST(Repair, UnconfirmedResetAsksForAnotherStep) {
+TEST_F(RepairTest, UnconfirmedResetAsksForAnotherStep) {
   for (const char* tool :
        {"exit 1", "[ \"$2\" = ListenEvent ] && exit 3; exit 0"}) {
-    SimMac mac;
-    mac.InstallTesvar();
-    mac.WriteResetTool(tool);
-    mac.SetAnswers(
+    mac_.WriteResetTool(tool);
+    mac_.SetAnswers(
         {kConfirmRepair, kOpenInputMonitoring, R"({"result": -1000})"});
-    const ToolRun run = mac.RunRepair();
+    const ToolRun run = mac_.RunRepair();
     EXPECT_EQ(
         run.AlertTitles(),
         (std::vector<std::string>{kConfirmation, kAnotherStep, kAnotherStep}))
@@ -138,11 +144,10 @@ TEST(Repair, UnconfirmedResetAsksForAnotherStep) {
   }
 }
 
-TEST(Repair, NothingInstalledOpensOnlyThePane) {
-  SimMac mac;
-  mac.WriteResetTool("exit 0");
-  mac.SetAnswers({kConfirmRepair, kOpenAccessibility, kDone});
-  const ToolRun run = mac.RunRepair();
+TEST_F(RepairTest, NothingInstalledOpensOnlyThePane) {
+  std::filesystem::remove_all(mac_.Host(AppPath));
+  mac_.SetAnswers({kConfirmRepair, kOpenAccessibility, kDone});
+  const ToolRun run = mac_.RunRepair();
   EXPECT_EQ(Story(run), (std::vector<std::string>{
                             std::string("alert ") + kConfirmation, "launch",
                             "launch", std::string("alert ") + kReset,
@@ -150,7 +155,7 @@ TEST(Repair, NothingInstalledOpensOnlyThePane) {
                             std::string("alert ") + kReset}));
 }
 
-TEST(Repair, OpenTesvarOpensWhatPassesTheCheckAsItIsAtEachPress) {
+TEST_F(RepairTest, OpenTesvarOpensWhatPassesTheCheckAsItIsAtEachPress) {
   // The install path changes while the guidance is up: Tesvar is installed,
   // or replaced by another app, which is never opened (the pane still is).
   struct Case {
@@ -160,13 +165,14 @@ TEST(Repair, OpenTesvarOpensWhatPassesTheCheckAsItIsAtEachPress) {
     bool opened_first;
     bool opened_then;
   } cases[] = {
-      {"installed meanwhile", false, "com.dorvane.tesvar", false, true},
+      {"installed meanwhile", false, AppID, false, true},
       {"replaced meanwhile", true, "com.example.other", true, false},
   };
   for (const Case& c : cases) {
+    // A Tesvar opened in one case would be quit in the next: a new Mac each.
     SimMac mac;
-    if (c.installed_first) mac.InstallTesvar();
-    mac.WriteResetTool("exit 0");
+    Prepare(mac);
+    if (!c.installed_first) std::filesystem::remove_all(mac.Host(AppPath));
     // Answers arrive one at a time through a FIFO, so that the install path
     // can change between two presses.
     ASSERT_EQ(mkfifo(mac.AnswersPath().c_str(), 0600), 0);
@@ -182,10 +188,10 @@ TEST(Repair, OpenTesvarOpensWhatPassesTheCheckAsItIsAtEachPress) {
       testing_sim::WaitUntil(
           [&events] { return events().find("open-url") != std::string::npos; });
       if (c.installed_first) {
-        std::filesystem::rename(mac.Host("/Applications/Tesvar.app"),
+        std::filesystem::rename(mac.Host(AppPath),
                                 mac.Host("/Users/tester/Tesvar.app"));
       }
-      mac.InstallTesvar("/Applications/Tesvar.app", c.identifier_then);
+      mac.InstallTesvar(AppPath, c.identifier_then);
       say(kOpenAccessibility);
       say(kDone);
       close(fd);
@@ -204,15 +210,12 @@ TEST(Repair, OpenTesvarOpensWhatPassesTheCheckAsItIsAtEachPress) {
   }
 }
 
-TEST(Repair, SecondOpenBringsTheTesvarItStartedToTheFront) {
+TEST_F(RepairTest, SecondOpenBringsTheTesvarItStartedToTheFront) {
   // As with macOS's default open configuration: no second instance, even
   // when the first has not finished starting.
-  SimMac mac;
-  mac.InstallTesvar();
-  mac.WriteResetTool("exit 0");
-  mac.SetAnswers(
+  mac_.SetAnswers(
       {kConfirmRepair, kOpenAccessibility, kOpenAccessibility, kDone});
-  const ToolRun run = mac.RunRepair();
+  const ToolRun run = mac_.RunRepair();
   const std::vector<Json> opens = run.Of("open-app");
   ASSERT_EQ(opens.size(), 2u);
   EXPECT_EQ(opens[0]["started"], true);
@@ -221,43 +224,36 @@ TEST(Repair, SecondOpenBringsTheTesvarItStartedToTheFront) {
   EXPECT_EQ(opens[1]["brought_to_front"], true);
 }
 
-TEST(Repair, TesvarStartedAgainAsItQuitsStopsTheJobBeforeTheResets) {
-  SimMac mac;
-  mac.InstallTesvar();
-  mac.WriteResetTool("exit 0");
-  const pid_t app = mac.StartApp("/Applications/Tesvar.app", "respawn");
-  mac.SetAnswers({kConfirmRepair, kDone});
-  const ToolRun run = mac.RunRepair();
+TEST_F(RepairTest, TesvarStartedAgainAsItQuitsStopsTheJobBeforeTheResets) {
+  const pid_t app = mac_.StartApp(AppPath, "respawn");
+  mac_.SetAnswers({kConfirmRepair, kDone});
+  const ToolRun run = mac_.RunRepair();
   EXPECT_EQ(run.AlertTitles(),
             (std::vector<std::string>{kConfirmation, "Quit Tesvar first"}));
   EXPECT_EQ(run.Of("app-terminate").size(), 1u);
   EXPECT_FALSE(SimMac::IsAlive(app));
-  EXPECT_TRUE(mac.ResetToolCalls().empty());
+  EXPECT_TRUE(mac_.ResetToolCalls().empty());
 }
 
-TEST(Repair, DecliningGuardEndsTheJobWithItsOwnDialogOnly) {
+TEST_F(RepairTest, DecliningGuardEndsTheJobWithItsOwnDialogOnly) {
   {
-    SimMac mac;
-    mac.InstallTesvar("/Applications/Tesvar.app", "com.example.impostor");
-    mac.WriteResetTool("exit 0");
-    mac.SetAnswers({kConfirmRepair, kDone, kDone});
-    const ToolRun run = mac.RunRepair();
+    mac_.InstallTesvar(AppPath, "com.example.impostor");
+    mac_.SetAnswers({kConfirmRepair, kDone, kDone});
+    const ToolRun run = mac_.RunRepair();
     EXPECT_EQ(run.AlertTitles(),
               (std::vector<std::string>{kConfirmation,
                                         "Installation could not be verified"}));
     EXPECT_TRUE(run.Of("launch").empty());
-    EXPECT_TRUE(mac.ResetToolCalls().empty());
+    EXPECT_TRUE(mac_.ResetToolCalls().empty());
   }
   {
-    SimMac mac;
-    mac.InstallTesvar();
-    mac.WriteResetTool("exit 0");
-    const pid_t app = mac.StartApp("/Applications/Tesvar.app", "ignore");
-    mac.SetAnswers({kConfirmRepair, kDone, kDone});
-    const ToolRun run = mac.RunRepair();
+    mac_.InstallTesvar();  // The genuine one again.
+    const pid_t app = mac_.StartApp(AppPath, "ignore");
+    mac_.SetAnswers({kConfirmRepair, kDone, kDone});
+    const ToolRun run = mac_.RunRepair();
     EXPECT_EQ(run.AlertTitles(),
               (std::vector<std::string>{kConfirmation, "Quit Tesvar first"}));
-    EXPECT_TRUE(mac.ResetToolCalls().empty());
+    EXPECT_TRUE(mac_.ResetToolCalls().empty());
     EXPECT_TRUE(SimMac::IsAlive(app));
     EXPECT_GE(run.seconds, 10.0);
   }

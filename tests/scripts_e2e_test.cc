@@ -7,7 +7,6 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -22,40 +21,28 @@
 
 #include "sim_mac.h"
 
-extern char** environ;
-
 namespace testing_sim {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::vector<char*> Pointers(std::vector<std::string>& strings) {
-  std::vector<char*> pointers;
-  for (std::string& s : strings) pointers.push_back(s.data());
-  pointers.push_back(nullptr);
-  return pointers;
-}
 
 // A process started with exactly |env| as its environment, its output on
 // the null device; killed and reaped when this goes.
 class Child {
  public:
   Child(std::vector<std::string> argv, std::vector<std::string> env) {
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    // posix_spawn returns once the program is in place, environment and
+    Launch launch;
+    launch.argv = std::move(argv);
+    launch.env = std::move(env);
+    launch.err = kShared;
+    // Start returns once the program is in place, environment and
     // executable as /proc shows them.
-    if (posix_spawn(&pid_, argv[0].c_str(), &actions, nullptr,
-                    Pointers(argv).data(), Pointers(env).data()) != 0)
-      pid_ = -1;
-    posix_spawn_file_actions_destroy(&actions);
+    pid_ = Start(std::move(launch));
   }
   ~Child() {
     if (pid_ <= 0) return;
     kill(pid_, SIGKILL);
-    waitpid(pid_, nullptr, 0);
+    Reap(pid_);
   }
   Child(const Child&) = delete;
   Child& operator=(const Child&) = delete;
@@ -92,30 +79,24 @@ struct Finished {
 // environment and with no terminal.
 Finished RunBash(const std::string& script,
                  const std::vector<std::string>& args) {
-  std::vector<std::string> argv = {"/bin/bash", "-c", script, "bash"};
-  argv.insert(argv.end(), args.begin(), args.end());
+  Launch bash;
+  bash.argv = {"/bin/bash", "-c", script, "bash"};
+  bash.argv.insert(bash.argv.end(), args.begin(), args.end());
   Finished finished;
   int out[2];
   if (pipe2(out, O_CLOEXEC) != 0) return finished;
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-  posix_spawn_file_actions_adddup2(&actions, out[1], 2);
-  pid_t pid;
-  const int spawned = posix_spawn(&pid, argv[0].c_str(), &actions, nullptr,
-                                  Pointers(argv).data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
+  bash.out = out[1];
+  bash.err = out[1];
+  const pid_t pid = Start(std::move(bash));
   close(out[1]);
-  if (spawned == 0) {
+  if (pid > 0) {
     char buffer[4096];
     for (ssize_t n; (n = read(out[0], buffer, sizeof buffer)) != 0;) {
       if (n > 0) finished.said.append(buffer, static_cast<std::size_t>(n));
       if (n < 0 && errno != EINTR) break;
     }
-    int status;
-    if (waitpid(pid, &status, 0) == pid && WIFEXITED(status))
-      finished.status = WEXITSTATUS(status);
+    const int status = Reap(pid);
+    if (WIFEXITED(status)) finished.status = WEXITSTATUS(status);
   }
   close(out[0]);
   return finished;

@@ -5,28 +5,22 @@
 #include <poll.h>
 #include <pwd.h>
 #include <signal.h>
-#include <spawn.h>
 #include <stdlib.h>
-#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <stdexcept>
-#include <thread>
 
 #include "platform/sim/check_in.h"
 #include "platform/sim/process.h"
 #include "platform/sim/reset_for_testing.h"
-
-extern char** environ;
 
 namespace testing_sim {
 namespace fs = std::filesystem;
@@ -116,36 +110,6 @@ std::string MakeTempDir(const std::string& prefix) {
 
 namespace {
 
-// The pids of the stand-ins that live SimMacs started, which StopDescendants
-// leaves to them.
-std::vector<pid_t>& AppsOfLiveMacs() {
-  static std::vector<pid_t> apps;
-  return apps;
-}
-
-// The children of |pid|, which need not be this process's, as the kernel
-// lists them per thread.
-std::vector<pid_t> ChildrenOf(pid_t pid) {
-  std::vector<pid_t> children;
-  std::error_code error;
-  const fs::path tasks = "/proc/" + std::to_string(pid) + "/task";
-  for (fs::directory_iterator task(tasks, error);
-       !error && task != fs::directory_iterator(); task.increment(error)) {
-    std::ifstream in(task->path() / "children");
-    for (pid_t child; in >> child;) children.push_back(child);
-  }
-  return children;
-}
-
-// Reaps |pid|, a child of this process, if it has exited; true when it has.
-bool Reaped(pid_t pid) {
-  pid_t done;
-  do {
-    done = waitpid(pid, nullptr, WNOHANG);
-  } while (done < 0 && errno == EINTR);
-  return done != 0;
-}
-
 // Stops what has checked in with the simulated Mac at |root|: by a process
 // descriptor opened while its check-in shows that it still runs, so that no
 // other process that took its id since is signalled.
@@ -163,81 +127,16 @@ void StopCheckedInApps(const std::string& root) {
 
 }  // namespace
 
-void AdoptOrphans() { prctl(PR_SET_CHILD_SUBREAPER, 1); }
-
-bool WaitUntil(const std::function<bool()>& condition, double seconds) {
-  const auto give_up =
-      std::chrono::steady_clock::now() +
-      std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-          std::chrono::duration<double>(seconds));
-  while (!condition()) {
-    if (std::chrono::steady_clock::now() >= give_up) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
-  return true;
-}
-
-std::vector<pid_t> LiveDescendants() {
-  std::vector<pid_t> found;
-  std::vector<pid_t> pending = ChildrenOf(getpid());
-  while (!pending.empty()) {
-    const pid_t pid = pending.back();
-    pending.pop_back();
-    char state = 0;
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string text((std::istreambuf_iterator<char>(stat)), {});
-    const std::size_t paren = text.rfind(')');
-    if (paren != std::string::npos && paren + 2 < text.size())
-      state = text[paren + 2];
-    if (state == 0 || state == 'Z' || state == 'X') continue;
-    found.push_back(pid);
-    const std::vector<pid_t> children = ChildrenOf(pid);
-    pending.insert(pending.end(), children.begin(), children.end());
-  }
-  return found;
-}
-
-void StopDescendants() {
-  const auto kept = [](pid_t pid) {
-    const std::vector<pid_t>& apps = AppsOfLiveMacs();
-    return std::find(apps.begin(), apps.end(), pid) != apps.end();
-  };
-  // Killing a child hands its own children to this process: a few rounds
-  // reach them all.
-  const auto give_up =
-      std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  for (;;) {
-    std::vector<pid_t> children = ChildrenOf(getpid());
-    std::erase_if(children, kept);
-    if (children.empty() || std::chrono::steady_clock::now() > give_up) return;
-    for (pid_t pid : children) {
-      if (!Reaped(pid)) kill(pid, SIGKILL);
-    }
-    for (pid_t pid : children) {
-      while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
-      }
-    }
-  }
-}
-
 SimMac::SimMac() : root_(MakeTempDir("tesvar-sim")) {
   AdoptOrphans();
   // The layout that the try-out makes too.
-  std::string script =
-      std::string(TESVAR_SOURCE_DIR) + "/scripts/make-sim-mac.sh";
-  std::string root = root_;
-  char* argv[] = {script.data(), root.data(), nullptr};
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  pid_t pid;
-  int status = -1;
-  if (posix_spawn(&pid, argv[0], &actions, nullptr, argv, environ) == 0) {
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-  }
-  posix_spawn_file_actions_destroy(&actions);
-  if (status != 0) throw std::runtime_error("cannot lay out a simulated Mac");
+  Launch layout;
+  layout.argv = {std::string(TESVAR_SOURCE_DIR) + "/scripts/make-sim-mac.sh",
+                 root_};
+  layout.err = kShared;  // What goes wrong shows in the test's output.
+  const pid_t pid = Start(std::move(layout));
+  if (pid < 0 || Reap(pid) != 0)
+    throw std::runtime_error("cannot lay out a simulated Mac");
 }
 
 SimMac::~SimMac() {
@@ -246,9 +145,9 @@ SimMac::~SimMac() {
   for (pid_t pid : apps_) {
     if (!Reaped(pid)) {
       kill(pid, SIGKILL);
-      waitpid(pid, nullptr, 0);
+      Reap(pid);
     }
-    std::erase(AppsOfLiveMacs(), pid);
+    StopKeeping(pid);
   }
   // Then what runs on this simulated Mac, and whatever the tool left (an
   // app it opened, a reset tool and its children): stopped and reaped
@@ -331,34 +230,18 @@ std::vector<std::string> SimMac::ResetToolCalls() const {
 }
 
 pid_t SimMac::StartApp(const std::string& mac_bundle, const std::string& mode) {
-  std::string executable = Host(mac_bundle + "/Contents/MacOS/Tesvar");
   int ready[2];
   if (pipe2(ready, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
-  std::string fd = std::to_string(ready[1]);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  // The write end must survive the exec; dup2 onto itself clears CLOEXEC.
-  posix_spawn_file_actions_adddup2(&actions, ready[1], ready[1]);
-  // The app must not hold the test's output open: CTest waits for that to
-  // close, so an app left behind by a crashed test would hold up the run.
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-  std::string mode_arg = mode;
-  char* argv[] = {executable.data(), mode_arg.data(), fd.data(), nullptr};
-  std::vector<std::string> env_strings = {"TESVAR_SIM_ROOT=" + root_};
-  for (char** e = environ; *e; ++e)
-    if (std::string_view(*e).rfind("TESVAR_SIM_", 0) != 0)
-      env_strings.push_back(*e);
-  std::vector<char*> env;
-  for (std::string& entry : env_strings) env.push_back(entry.data());
-  env.push_back(nullptr);
-  pid_t pid;
-  const int failed = posix_spawn(&pid, executable.c_str(), &actions, nullptr,
-                                 argv, env.data());
-  posix_spawn_file_actions_destroy(&actions);
+  // The app must not hold the test's output open (its standard descriptors
+  // are /dev/null): CTest waits for that to close, so an app left behind by
+  // a crashed test would hold up the run.
+  Launch app;
+  app.argv = {Host(mac_bundle + "/Contents/MacOS/Tesvar"), mode, "3"};
+  app.env = EnvironmentWith({"TESVAR_SIM_ROOT=" + root_});
+  app.passed = ready[1];
+  const pid_t pid = Start(std::move(app));
   close(ready[1]);
-  if (failed) {
+  if (pid < 0) {
     close(ready[0]);
     throw std::runtime_error("cannot start the stand-in app");
   }
@@ -367,7 +250,7 @@ pid_t SimMac::StartApp(const std::string& mac_bundle, const std::string& mode) {
   }
   close(ready[0]);
   apps_.push_back(pid);
-  AppsOfLiveMacs().push_back(pid);
+  KeepRunning(pid);
   return pid;
 }
 
@@ -452,20 +335,16 @@ bool SimMac::OrdinaryUserReaches(const std::string& executable) const {
   std::vector<std::string> args = AsNobody();
   args.insert(args.end(), {"/bin/sh", "-c", "test -x \"$1\" && test -x \"$2\"",
                            "sh", executable, root_});
-  std::vector<char*> argv;
-  for (std::string& arg : args) argv.push_back(arg.data());
-  argv.push_back(nullptr);
-  pid_t pid;
-  if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) {
-    ADD_FAILURE() << "cannot start " << argv[0];
+  Launch look;
+  look.argv = std::move(args);
+  look.err = kShared;
+  const pid_t pid = Start(look);
+  if (pid < 0) {
+    ADD_FAILURE() << "cannot start " << look.argv[0];
     return false;
   }
-  int status = 0;
-  pid_t done;
-  do {
-    done = waitpid(pid, &status, 0);
-  } while (done < 0 && errno == EINTR);
-  return done == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  const int status = Reap(pid);
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 std::string SimMac::CopyForOrdinaryUser(const std::string& bundle) const {
@@ -498,56 +377,27 @@ ToolRun SimMac::RunVia(const std::vector<std::string>& launcher,
     if (log >= 0) close(log);
     if (!made) throw std::runtime_error("cannot make the event log");
   }
-  std::vector<std::string> env_strings;
-  for (char** e = environ; *e; ++e) {
-    const std::string entry = *e;
-    if (entry.rfind("TESVAR_SIM_", 0) == 0 || entry.rfind("HOME=", 0) == 0)
-      continue;
-    env_strings.push_back(entry);
-  }
   std::vector<std::string> own = {
       "TESVAR_SIM_ROOT=" + root_, "TESVAR_SIM_ANSWERS=" + AnswersPath(),
       "TESVAR_SIM_EVENTS=" + EventsPath(), std::string("HOME=") + kHome};
-  for (const std::string& entry : env_overrides) {
-    const std::string name = entry.substr(0, entry.find('=') + 1);
-    std::erase_if(own, [&name](const std::string& mine) {
-      return mine.starts_with(name);
-    });
-  }
-  env_strings.insert(env_strings.end(), own.begin(), own.end());
-  env_strings.insert(env_strings.end(), env_overrides.begin(),
-                     env_overrides.end());
-  std::vector<char*> env;
-  for (std::string& entry : env_strings) env.push_back(entry.data());
-  env.push_back(nullptr);
-
-  std::vector<std::string> arg_strings = launcher;
-  arg_strings.push_back(executable);
-  arg_strings.insert(arg_strings.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (std::string& arg : arg_strings) argv.push_back(arg.data());
-  argv.push_back(nullptr);
+  own.insert(own.end(), env_overrides.begin(), env_overrides.end());
+  Launch launch;
+  launch.argv = launcher;
+  launch.env = EnvironmentWith(own);
+  launch.argv.push_back(executable);
+  launch.argv.insert(launch.argv.end(), args.begin(), args.end());
 
   int out[2], err[2];
   if (pipe2(out, O_CLOEXEC) != 0 || pipe2(err, O_CLOEXEC) != 0)
     throw std::runtime_error("pipe failed");
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-  posix_spawn_file_actions_adddup2(&actions, err[1], 2);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  // Nothing else of the test's, as a shell would start it.
-  posix_spawn_file_actions_addclosefrom_np(&actions, 3);
-
+  launch.out = out[1];
+  launch.err = err[1];
   ToolRun run;
   const auto start = std::chrono::steady_clock::now();
-  pid_t pid;
-  const int failed =
-      posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), env.data());
-  posix_spawn_file_actions_destroy(&actions);
+  const pid_t pid = Start(std::move(launch));
   close(out[1]);
   close(err[1]);
-  if (failed) throw std::runtime_error("cannot start " + executable);
+  if (pid < 0) throw std::runtime_error("cannot start " + executable);
   const auto deadline =
       start + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
                   std::chrono::duration<double>(timeout));
@@ -558,10 +408,8 @@ ToolRun SimMac::RunVia(const std::vector<std::string>& launcher,
   }
   close(out[0]);
   close(err[0]);
-  int status;
   rusage usage{};
-  while (wait4(pid, &status, 0, &usage) < 0 && errno == EINTR) {
-  }
+  const int status = Reap(pid, &usage);
   run.max_rss_kib = usage.ru_maxrss;
   run.seconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - start)

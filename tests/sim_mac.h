@@ -6,10 +6,13 @@
 
 #include <sys/types.h>
 
-#include <functional>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
+
+#include "processes.h"
+// AppPath and AppID: the tests install Tesvar where the tool looks for it.
+#include "shared/constants.h"
 
 namespace testing_sim {
 
@@ -27,23 +30,6 @@ std::string StandInProgram();
 // A new folder in $TMPDIR (else /tmp) named PREFIX-XXXXXX, canonical. A
 // test removes it when done.
 std::string MakeTempDir(const std::string& prefix);
-
-// Makes this process the reaper of whatever it starts, so that nothing a
-// test starts can slip away: a process whose parent ends becomes this
-// process's child, however it was started. SimMac calls it; so may a test
-// that starts processes without one.
-void AdoptOrphans();
-// This process's descendants that still run, zombies aside.
-std::vector<pid_t> LiveDescendants();
-// Kills this process's descendants and reaps them, except the stand-ins of
-// simulated Macs still in use. Only ever signals its own children, whose
-// process ids cannot pass to another process before it reaps them: a
-// descendant further down is killed once it has been handed to this process.
-void StopDescendants();
-
-// Tests |condition| every few milliseconds until it holds or |seconds| have
-// passed; whether it held.
-bool WaitUntil(const std::function<bool()>& condition, double seconds = 10);
 
 // events[index], counted from the end when negative (-1 is the last). When
 // there is no such event the test fails, saying what there was, and null
@@ -92,9 +78,8 @@ class SimMac {
   void InstallBundle(const std::string& mac_path,
                      const std::string& info_plist) const;
   // A genuine Tesvar at |mac_path|.
-  void InstallTesvar(
-      const std::string& mac_path = "/Applications/Tesvar.app",
-      const std::string& identifier = "com.dorvane.tesvar") const;
+  void InstallTesvar(const std::string& mac_path = AppPath,
+                     const std::string& identifier = AppID) const;
 
   // /usr/bin/tccutil as a shell script with |body|; every run first appends
   // its arguments as one line to the calls log.

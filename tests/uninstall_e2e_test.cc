@@ -26,8 +26,6 @@ using testing_sim::SimMac;
 using testing_sim::ToolRun;
 using testing_sim::UninstallerBundle;
 
-const char kApp[] = "/Applications/Tesvar.app";
-
 const char kRemoved[] = "Tesvar removed";
 const char kIncomplete[] = "App removed; permission cleanup incomplete";
 const char kNotRemoved[] = "Tesvar was not removed";
@@ -49,16 +47,20 @@ const char kIncompleteText[] =
 // A Mac with Tesvar installed beside things the uninstall must not touch.
 class UninstallTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    mac_.InstallTesvar();
-    mac_.WriteFile(std::string(kApp) + "/Contents/Resources/Converter.dat",
-                   "converter data");
-    mac_.InstallTesvar("/Applications/Other.app", "com.example.other");
-    mac_.WriteFile("/Users/tester/Library/Fonts/Tesvar Sans.ttf", "font");
-    mac_.WriteFile("/Users/tester/Documents/notes.txt", "notes");
-    mac_.WriteFile(
+  void SetUp() override { Prepare(mac_); }
+
+  // Makes |mac| what every test starts from, for a test that needs a new
+  // Mac per case.
+  static void Prepare(const SimMac& mac) {
+    mac.InstallTesvar();
+    mac.WriteFile(std::string(AppPath) + "/Contents/Resources/Converter.dat",
+                  "converter data");
+    mac.InstallTesvar("/Applications/Other.app", "com.example.other");
+    mac.WriteFile("/Users/tester/Library/Fonts/Tesvar Sans.ttf", "font");
+    mac.WriteFile("/Users/tester/Documents/notes.txt", "notes");
+    mac.WriteFile(
         "/Users/tester/Library/Application Support/Tesvar/account.json", "{}");
-    mac_.WriteResetTool("exit 0");
+    mac.WriteResetTool("exit 0");
   }
 
   void ExpectBystandersUntouched() const {
@@ -73,16 +75,16 @@ class UninstallTest : public ::testing::Test {
   }
 
   void ExpectAppInBinAs(const std::string& name) const {
-    EXPECT_FALSE(mac_.Exists(kApp));
+    EXPECT_FALSE(mac_.Exists(AppPath));
     EXPECT_EQ(mac_.ReadFile(std::string(kBin) + "/" + name +
                             "/Contents/Resources/Converter.dat"),
               "converter data");
   }
 
   void ExpectAppInPlace() const {
-    EXPECT_EQ(
-        mac_.ReadFile(std::string(kApp) + "/Contents/Resources/Converter.dat"),
-        "converter data");
+    EXPECT_EQ(mac_.ReadFile(std::string(AppPath) +
+                            "/Contents/Resources/Converter.dat"),
+              "converter data");
   }
 
   SimMac mac_;
@@ -138,10 +140,10 @@ TEST_F(UninstallTest, OutcomeFollowsTheBoxTheResetsAndTheMove) {
       {"unticked after three clicks", 3, "exit 1", 0, kRemoved, kKeptText},
   };
   for (const Case& c : cases) {
-    SimMac mac;
-    mac.InstallTesvar();
+    SimMac mac;  // Each case moves Tesvar to the Bin.
+    Prepare(mac);
     mac.WriteResetTool(c.reset_tool);
-    const pid_t app = mac.StartApp(kApp);
+    const pid_t app = mac.StartApp(AppPath);
     mac.SetAnswers({kMenuUninstall, ConfirmUninstall(c.toggles), kDone});
     const ToolRun run = mac.RunUninstaller();
     EXPECT_EQ(run.AlertTitles(),
@@ -164,10 +166,10 @@ TEST_F(UninstallTest, OutcomeFollowsTheBoxTheResetsAndTheMove) {
     expected.push_back("trash");
     EXPECT_EQ(work, expected) << c.name;
     const Json trash = EventAt(run.Of("trash"), 0);
-    EXPECT_EQ(trash["path"], kApp);
+    EXPECT_EQ(trash["path"], AppPath);
     EXPECT_EQ(trash["moved"], true);
     EXPECT_EQ(trash["to"], std::string(kBin) + "/Tesvar.app");
-    EXPECT_FALSE(mac.Exists(kApp));
+    EXPECT_FALSE(mac.Exists(AppPath));
     EXPECT_TRUE(
         mac.Exists(std::string(kBin) + "/Tesvar.app/Contents/Info.plist"));
   }
@@ -251,13 +253,13 @@ TEST_F(UninstallTest, ShowApplicationsRevealsTheAppOnce) {
             (std::vector<std::string>{"Tesvar maintenance", "Uninstall Tesvar?",
                                       kNotRemoved}));
   ASSERT_EQ(run.Of("reveal").size(), 1u);
-  EXPECT_EQ(run.Of("reveal")[0]["paths"], std::vector<std::string>{kApp});
+  EXPECT_EQ(run.Of("reveal")[0]["paths"], std::vector<std::string>{AppPath});
   EXPECT_EQ(EventAt(run.events, -1)["event"], "reveal");
   ExpectAppInPlace();
 }
 
 TEST_F(UninstallTest, NothingInstalledIsReportedAsRemovedWithoutAMove) {
-  std::filesystem::remove_all(mac_.Host(kApp));
+  std::filesystem::remove_all(mac_.Host(AppPath));
   struct Case {
     int toggles;
     const char* reset_tool;
@@ -281,7 +283,7 @@ TEST_F(UninstallTest, NothingInstalledIsReportedAsRemovedWithoutAMove) {
 }
 
 TEST_F(UninstallTest, AppThatWillNotQuitIsNeitherResetNorMoved) {
-  const pid_t app = mac_.StartApp(kApp, "ignore");
+  const pid_t app = mac_.StartApp(AppPath, "ignore");
   mac_.SetAnswers({kMenuUninstall, ConfirmUninstall(0), kDone});
   const ToolRun run = mac_.RunUninstaller();
   EXPECT_EQ(run.AlertTitles(),
@@ -294,15 +296,15 @@ TEST_F(UninstallTest, AppThatWillNotQuitIsNeitherResetNorMoved) {
 }
 
 TEST_F(UninstallTest, DecliningGuardLeavesEverythingInPlace) {
-  std::filesystem::remove_all(mac_.Host(kApp));
+  std::filesystem::remove_all(mac_.Host(AppPath));
   mac_.InstallTesvar("/Users/tester/Tesvar.app");
-  mac_.Link(mac_.Host("/Users/tester/Tesvar.app"), kApp);
+  mac_.Link(mac_.Host("/Users/tester/Tesvar.app"), AppPath);
   mac_.SetAnswers({kMenuUninstall, ConfirmUninstall(0), kDone});
   const ToolRun run = mac_.RunUninstaller();
   EXPECT_EQ(run.LastAlertTitle(), "Installation could not be verified");
   EXPECT_TRUE(run.Of("trash").empty());
   EXPECT_TRUE(mac_.ResetToolCalls().empty());
-  EXPECT_TRUE(mac_.Exists(kApp));
+  EXPECT_TRUE(mac_.Exists(AppPath));
   EXPECT_TRUE(mac_.Exists("/Users/tester/Tesvar.app/Contents/Info.plist"));
 }
 
@@ -310,8 +312,9 @@ TEST_F(UninstallTest, GenuineAppWhoseInfoPlistIsALinkWithinItIsRemoved) {
   // Its Contents/Info.plist an absolute link to Contents/Resources in the
   // same bundle: in the Bin the link leads nowhere, and the result must not
   // hang on reading the app there.
-  const std::string plist = std::string(kApp) + "/Contents/Info.plist";
-  const std::string real = std::string(kApp) + "/Contents/Resources/Info.plist";
+  const std::string plist = std::string(AppPath) + "/Contents/Info.plist";
+  const std::string real =
+      std::string(AppPath) + "/Contents/Resources/Info.plist";
   mac_.WriteFile(real, mac_.ReadFile(plist));
   std::filesystem::remove(mac_.Host(plist));
   mac_.Link(mac_.Host(real), plist);
@@ -336,18 +339,15 @@ TEST_F(UninstallTest, GenuineAppIsRemovedWhenTheHomeIsReachedThroughALink) {
       {"a linked home", "/Users/linked", "/Users/tester/.Trash"},
   };
   for (const Case& c : cases) {
-    SimMac mac;
-    mac.InstallTesvar();
-    mac.WriteFile(std::string(kApp) + "/Contents/Resources/Converter.dat",
-                  "converter data");
-    mac.WriteResetTool("exit 0");
+    SimMac mac;  // Each case moves Tesvar to the Bin.
+    Prepare(mac);
     mac.MakeDirectory("/private/var/tester");
     mac.Link(mac.Host("/Users/tester"), "/Users/linked");
     mac.SetAnswers({kMenuUninstall, ConfirmUninstall(0), kDone});
     const ToolRun run = mac.Run(ExecutableOf(UninstallerBundle()), {},
                                 {std::string("HOME=") + c.home});
     EXPECT_EQ(run.LastAlertTitle(), kRemoved) << c.name;
-    EXPECT_FALSE(mac.Exists(kApp)) << c.name;
+    EXPECT_FALSE(mac.Exists(AppPath)) << c.name;
     EXPECT_EQ(mac.ReadFile(std::string(c.bin) +
                            "/Tesvar.app/Contents/Resources/Converter.dat"),
               "converter data")
@@ -379,10 +379,10 @@ TEST_F(UninstallTest, TesvarStartedAgainAfterItQuitIsNeitherResetNorMoved) {
        "then run this helper again. No force quit was performed."},
   };
   for (const Case& c : cases) {
-    SimMac mac;
-    mac.InstallTesvar();
+    SimMac mac;  // Each case leaves a Tesvar running.
+    Prepare(mac);
     const std::string program =
-        mac.Host(std::string(kApp) + "/Contents/MacOS/Tesvar");
+        mac.Host(std::string(AppPath) + "/Contents/MacOS/Tesvar");
     const std::string check_ins =
         mac.Host("/private/var/run/running-applications/");
     mac.WriteResetTool(c.started_by_the_reset
@@ -390,7 +390,7 @@ TEST_F(UninstallTest, TesvarStartedAgainAfterItQuitIsNeitherResetNorMoved) {
                                  "' &\nwhile [ ! -e '" + check_ins +
                                  "'$! ]; do sleep 0.01; done\nexit 0"
                            : "exit 0");
-    const pid_t app = mac.StartApp(kApp, c.mode);
+    const pid_t app = mac.StartApp(AppPath, c.mode);
     mac.SetAnswers({kMenuUninstall, ConfirmUninstall(0), kDone});
     const ToolRun run = mac.RunUninstaller();
     EXPECT_EQ(run.LastAlertTitle(), "Quit Tesvar first") << c.name;
@@ -400,7 +400,7 @@ TEST_F(UninstallTest, TesvarStartedAgainAfterItQuitIsNeitherResetNorMoved) {
     EXPECT_FALSE(SimMac::IsAlive(app)) << c.name;
     EXPECT_EQ(mac.ResetToolCalls().size(), c.resets) << c.name;
     EXPECT_TRUE(run.Of("trash").empty()) << c.name;
-    EXPECT_TRUE(mac.Exists(std::string(kApp) + "/Contents/Info.plist"))
+    EXPECT_TRUE(mac.Exists(std::string(AppPath) + "/Contents/Info.plist"))
         << c.name;
   }
 }
@@ -495,7 +495,7 @@ TEST_F(UninstallTest, InstallPathThatCannotBeLookedAtIsNotTakenForNothing) {
   if (!mac_.OrdinaryUserReaches(tool))
     GTEST_SKIP() << "run as root, and nobody cannot reach the simulated Mac "
                  << mac_.root() << " (TMPDIR in a folder only root enters)";
-  const pid_t app = mac_.StartApp(kApp);
+  const pid_t app = mac_.StartApp(AppPath);
   ASSERT_EQ(chmod(mac_.Host("/Applications").c_str(), 0600), 0);
   mac_.SetAnswers({kMenuUninstall, ConfirmUninstall(0), kDone});
   const ToolRun run = mac_.RunAsOrdinaryUser(tool);

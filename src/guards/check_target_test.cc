@@ -16,8 +16,6 @@ using testing_sim::InfoPlist;
 using testing_sim::kDone;
 using testing_sim::SimMac;
 
-constexpr char kApp[] = "/Applications/Tesvar.app";
-
 std::string BinaryInfoPlist(const std::string& identifier) {
   plist_t dict = plist_new_dict();
   plist_dict_set_item(dict, "CFBundleIdentifier",
@@ -43,19 +41,19 @@ TEST(CheckTarget, PassesOnlyNothingOrTheGenuineBundleReachedWithoutLinks) {
       {"genuine, XML", [](const SimMac& m) { m.InstallTesvar(); }, true},
       {"genuine, binary",
        [](const SimMac& m) {
-         m.InstallBundle(kApp, BinaryInfoPlist("com.dorvane.tesvar"));
+         m.InstallBundle(AppPath, BinaryInfoPlist("com.dorvane.tesvar"));
        },
        true},
       {"link at the install path to a genuine bundle",
        [](const SimMac& m) {
          m.InstallTesvar("/Users/tester/Tesvar.app");
-         m.Link(m.Host("/Users/tester/Tesvar.app"), kApp);
+         m.Link(m.Host("/Users/tester/Tesvar.app"), AppPath);
        },
        false},
       {"relative link at the install path",
        [](const SimMac& m) {
          m.InstallTesvar("/Applications/Real Tesvar.app");
-         m.Link("Real Tesvar.app", kApp);
+         m.Link("Real Tesvar.app", AppPath);
        },
        false},
       {"linked folder above the app",
@@ -66,45 +64,46 @@ TEST(CheckTarget, PassesOnlyNothingOrTheGenuineBundleReachedWithoutLinks) {
        },
        false},
       {"different identifier",
-       [](const SimMac& m) { m.InstallTesvar(kApp, "com.example.other"); },
+       [](const SimMac& m) { m.InstallTesvar(AppPath, "com.example.other"); },
        false},
       {"identifier in other case",
-       [](const SimMac& m) { m.InstallTesvar(kApp, "com.dorvane.Tesvar"); },
+       [](const SimMac& m) { m.InstallTesvar(AppPath, "com.dorvane.Tesvar"); },
        false},
       {"identifier with a suffix",
        [](const SimMac& m) {
-         m.InstallTesvar(kApp, "com.dorvane.tesvar.uninstaller");
+         m.InstallTesvar(AppPath, "com.dorvane.tesvar.uninstaller");
        },
        false},
       {"no identifier",
        [](const SimMac& m) {
-         m.InstallBundle(kApp, "<plist version=\"1.0\"><dict/></plist>");
+         m.InstallBundle(AppPath, "<plist version=\"1.0\"><dict/></plist>");
        },
        false},
       {"garbage Info.plist",
-       [](const SimMac& m) { m.InstallBundle(kApp, "\x89garbage\x00\x01"); },
+       [](const SimMac& m) { m.InstallBundle(AppPath, "\x89garbage\x00\x01"); },
        false},
       {"folder without Info.plist",
-       [](const SimMac& m) { m.MakeDirectory(kApp); }, false},
-      {"plain file", [](const SimMac& m) { m.WriteFile(kApp, "x"); }, false},
+       [](const SimMac& m) { m.MakeDirectory(AppPath); }, false},
+      {"plain file", [](const SimMac& m) { m.WriteFile(AppPath, "x"); }, false},
       {"Info.plist is a FIFO",
        [](const SimMac& m) {
-         m.MakeDirectory(std::string(kApp) + "/Contents");
-         mkfifo(m.Host(std::string(kApp) + "/Contents/Info.plist").c_str(),
+         m.MakeDirectory(std::string(AppPath) + "/Contents");
+         mkfifo(m.Host(std::string(AppPath) + "/Contents/Info.plist").c_str(),
                 0644);
        },
        false},
       {"both tests fail",
        [](const SimMac& m) {
          m.InstallTesvar("/Users/tester/Other.app", "com.example.other");
-         m.Link(m.Host("/Users/tester/Other.app"), kApp);
+         m.Link(m.Host("/Users/tester/Other.app"), AppPath);
        },
        false},
       // Nothing exists behind these, as on macOS.
-      {"dangling link", [](const SimMac& m) { m.Link("nowhere", kApp); }, true},
+      {"dangling link", [](const SimMac& m) { m.Link("nowhere", AppPath); },
+       true},
       {"link loop",
        [](const SimMac& m) {
-         m.Link("Loop.app", kApp);
+         m.Link("Loop.app", AppPath);
          m.Link("Tesvar.app", "/Applications/Loop.app");
        },
        true},
@@ -134,7 +133,7 @@ TEST(CheckTarget, PassesOnlyNothingOrTheGenuineBundleReachedWithoutLinks) {
 
 TEST(CheckTarget, RefusesHoweverTheDialogCloses) {
   SimMac mac;
-  mac.InstallTesvar(kApp, "com.example.other");
+  mac.InstallTesvar(AppPath, "com.example.other");
   mac.SetAnswers({R"({"result": -1000})"});
   mac.UseInThisProcess();
   EXPECT_FALSE(CheckTarget());

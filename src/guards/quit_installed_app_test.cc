@@ -18,7 +18,6 @@ using Clock = std::chrono::steady_clock;
 using testing_sim::kDone;
 using testing_sim::SimMac;
 
-constexpr char kApp[] = "/Applications/Tesvar.app";
 constexpr char kCopy[] = "/Users/tester/Downloads/Tesvar.app";
 
 double SecondsSince(Clock::time_point start) {
@@ -28,7 +27,7 @@ double SecondsSince(Clock::time_point start) {
 class QuitInstalledAppTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    mac_.InstallTesvar(kApp);
+    mac_.InstallTesvar(AppPath);
     mac_.SetAnswers({kDone});
     mac_.UseInThisProcess();  // Stand-ins started later log to this root.
   }
@@ -84,7 +83,7 @@ TEST_F(QuitInstalledAppTest, LeavesCopiesElsewhereAlone) {
 }
 
 TEST_F(QuitInstalledAppTest, QuitsAnInstanceStartedThroughALink) {
-  mac_.Link(mac_.Host(kApp), "/Users/tester/Shortcut.app");
+  mac_.Link(mac_.Host(AppPath), "/Users/tester/Shortcut.app");
   const pid_t app = mac_.StartApp("/Users/tester/Shortcut.app");
   EXPECT_TRUE(QuitInstalledApp());
   EXPECT_EQ(Requested(), std::vector<pid_t>{app});
@@ -119,7 +118,7 @@ TEST_F(QuitInstalledAppTest, CopyElsewhereIsNotTakenForTesvarRunningAgain) {
   mac_.InstallTesvar(kCopy);
   mac_.StartApp(kCopy);
   EXPECT_FALSE(TesvarMayBeRunning());
-  const pid_t app = mac_.StartApp(kApp);
+  const pid_t app = mac_.StartApp(AppPath);
   EXPECT_TRUE(TesvarMayBeRunning());
   EXPECT_TRUE(Dialogs().empty());  // It only looks.
   EXPECT_TRUE(Requested().empty());
@@ -130,7 +129,7 @@ TEST_F(QuitInstalledAppTest, WaitEndsSoonAfterASlowInstanceCloses) {
   // It exits halfway through a slice, which then ends at its exit rather
   // than another 0.05 s later. Counted, not timed: on a loaded machine the
   // slices drift, and the rest of one could last any time at all.
-  const pid_t app = mac_.StartApp(kApp, "slow=2.05");
+  const pid_t app = mac_.StartApp(AppPath, "slow=2.05");
   const sim::SliceCounts before = sim::Slices();
   const auto start = Clock::now();
   EXPECT_TRUE(QuitInstalledApp());
@@ -148,7 +147,7 @@ TEST_F(QuitInstalledAppTest, WaitEndsSoonAfterASlowInstanceCloses) {
 }
 
 TEST_F(QuitInstalledAppTest, RefusingInstanceIsLeftRunningAfterItsDeadline) {
-  const pid_t app = mac_.StartApp(kApp, "ignore");
+  const pid_t app = mac_.StartApp(AppPath, "ignore");
   const auto start = Clock::now();
   EXPECT_FALSE(QuitInstalledApp());
   const double took = SecondsSince(start);
@@ -165,10 +164,10 @@ TEST_F(QuitInstalledAppTest, RefusingInstanceIsLeftRunningAfterItsDeadline) {
 }
 
 TEST_F(QuitInstalledAppTest, InstancesCloseOneAtATimeInStartOrder) {
-  const pid_t first = mac_.StartApp(kApp, "slow=0.3");
+  const pid_t first = mac_.StartApp(AppPath, "slow=0.3");
   mac_.InstallTesvar(kCopy);
   const pid_t copy = mac_.StartApp(kCopy);  // Between the two: untouched.
-  const pid_t second = mac_.StartApp(kApp, "slow=0.3");
+  const pid_t second = mac_.StartApp(AppPath, "slow=0.3");
   EXPECT_TRUE(QuitInstalledApp());
   EXPECT_EQ(Requested(), (std::vector<pid_t>{first, second}));
   // The second is asked only once the first has gone.
@@ -181,8 +180,8 @@ TEST_F(QuitInstalledAppTest, InstancesCloseOneAtATimeInStartOrder) {
 }
 
 TEST_F(QuitInstalledAppTest, StopsAtTheFirstInstanceThatStaysOpen) {
-  const pid_t stubborn = mac_.StartApp(kApp, "ignore");
-  const pid_t later = mac_.StartApp(kApp);
+  const pid_t stubborn = mac_.StartApp(AppPath, "ignore");
+  const pid_t later = mac_.StartApp(AppPath);
   EXPECT_FALSE(QuitInstalledApp());
   EXPECT_EQ(Requested(), std::vector<pid_t>{stubborn});
   EXPECT_TRUE(SimMac::IsAlive(later));  // Never asked.
@@ -190,8 +189,8 @@ TEST_F(QuitInstalledAppTest, StopsAtTheFirstInstanceThatStaysOpen) {
 }
 
 TEST_F(QuitInstalledAppTest, SecondInstanceStayingOpenFailsAfterItsOwnWait) {
-  const pid_t first = mac_.StartApp(kApp);
-  const pid_t stubborn = mac_.StartApp(kApp, "ignore");
+  const pid_t first = mac_.StartApp(AppPath);
+  const pid_t stubborn = mac_.StartApp(AppPath, "ignore");
   const auto start = Clock::now();
   EXPECT_FALSE(QuitInstalledApp());
   EXPECT_GE(SecondsSince(start), kQuitTimeout);
@@ -201,8 +200,8 @@ TEST_F(QuitInstalledAppTest, SecondInstanceStayingOpenFailsAfterItsOwnWait) {
 }
 
 TEST_F(QuitInstalledAppTest, InstanceGoneBeforeItsTurnCostsNothing) {
-  const pid_t first = mac_.StartApp(kApp, "slow=0.55");
-  const pid_t second = mac_.StartApp(kApp);
+  const pid_t first = mac_.StartApp(AppPath, "slow=0.55");
+  const pid_t second = mac_.StartApp(AppPath);
   // The user quits the second while the tool waits for the first.
   std::thread user([second] {
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
