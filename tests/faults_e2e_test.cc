@@ -33,7 +33,9 @@ using testing_sim::kOpenAccessibility;
 using testing_sim::SimMac;
 using testing_sim::ToolRun;
 
-const char kApp[] = "/Applications/Tesvar.app";
+using testing_sim::WaitUntil;
+
+constexpr const char* kApp = AppPath;
 
 // Runs |tool| from a shell that first sets the resource limit |limit|, as a
 // user's own shell or a launcher would.
@@ -45,13 +47,8 @@ ToolRun RunLimited(const SimMac& mac, const std::string& limit,
 // Waits up to 10 s for the file at |mac_path| to hold |text|.
 bool AwaitText(const SimMac& mac, const std::string& mac_path,
                const std::string& text) {
-  const auto give_up =
-      std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (std::chrono::steady_clock::now() < give_up) {
-    if (mac.ReadFile(mac_path).find(text) != std::string::npos) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  return false;
+  return WaitUntil(
+      [&] { return mac.ReadFile(mac_path).find(text) != std::string::npos; });
 }
 
 TEST(Faults, BinOnAnotherFileSystemFailsCleanly) {
@@ -186,14 +183,11 @@ TEST(Faults, EventLogWithoutAReaderNeverHoldsUpOrEndsTheTool) {
     std::thread user([&mac, reader] {
       // The answers open for writing once the tool waits for its first one.
       int answers = -1;
-      const auto give_up =
-          std::chrono::steady_clock::now() + std::chrono::seconds(10);
-      while (answers < 0 && std::chrono::steady_clock::now() < give_up) {
+      WaitUntil([&] {
         answers =
             open(mac.AnswersPath().c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-        if (answers < 0)
-          std::this_thread::sleep_for(std::chrono::milliseconds(1));
-      }
+        return answers >= 0;
+      });
       close(reader);
       const std::string lines =
           std::string(kConfirmRepair) + "\n" + kDone + "\n";
