@@ -1,42 +1,44 @@
-// Scripted answers to the simulated Mac's dialogs: one JSON object a line,
-// one line for each dialog in the order the dialogs are shown.
+// How the simulated Mac's dialogs are answered: from a file of scripted
+// answers, one JSON object a line, or by a person at the terminal.
 #ifndef TESVAR_PLATFORM_SIM_ANSWERS_H_
 #define TESVAR_PLATFORM_SIM_ANSWERS_H_
 
-#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
+
+#include "platform/dialog.h"
 
 namespace sim {
 
-// The result a dialog closes with when its answer is refused or missing.
-inline constexpr long kRefusedResult = -1001;
-// Longest answer line read. A longer line refuses its dialog, and the file
-// is read no further: every later dialog is refused as well.
+// What a dialog without an answer closes with (NSModalResponseAbort).
+inline constexpr platform::ModalResponse kRefusedResult = -1001;
 inline constexpr std::size_t kMaxAnswerLine = 64 * 1024;
 
-struct Answer {
-  long result = kRefusedResult;
-  // Clicks on the checkbox before the dialog closes.
-  uint64_t toggles = 0;
-  // Why the answer was refused; empty when it was taken.
-  std::string error;
-};
+// The result of the answer |line| for |alert|, its checkbox clicked as the
+// line says; kRefusedResult with |*error| set, and |alert| untouched, when
+// the line does not fit the dialog.
+platform::ModalResponse ApplyAnswer(std::string_view line,
+                                    platform::Alert& alert, std::string* error);
 
-// Interprets one answer line for a dialog with |buttons| and, when
-// |has_checkbox|, a checkbox. A refused line gives kRefusedResult, no
-// toggles, and the reason.
-Answer ParseAnswer(std::string_view line,
-                   const std::vector<std::string>& buttons, bool has_checkbox);
-
-// The next line of the answers file; absent with |error| set when the file
-// cannot be read, the line is too long (or one before it was), or the
-// answers ran out. Reads at most kMaxAnswerLine bytes and a line feed.
+// The next line of the answers file; absent with |*error| set, now and for
+// every later dialog, once the file cannot be read, a line is longer than
+// kMaxAnswerLine or the answers ran out.
 std::optional<std::string> NextAnswerLine(std::string* error);
-
 void CloseAnswers();
+
+// Draws |alert| on the terminal |tty| and reads the answer from its keys.
+platform::ModalResponse RunTerminalDialog(int tty, platform::Alert& alert);
+
+// One column short of the terminal |tty|'s width, at most 99; 79 when its
+// width is not known.
+std::size_t LineWidthOf(int tty);
+
+// |text| wrapped at spaces into lines of at most |width| bytes, each
+// indented by |indent| and ended by a line break; the text's own line
+// breaks are kept, and a word longer than a line stays whole.
+std::string Wrapped(std::string_view text, std::size_t width,
+                    std::size_t indent);
 
 }  // namespace sim
 

@@ -16,55 +16,32 @@ constexpr int kNotOpened = -2;
 int event_fd = kNotOpened;
 
 // Opens the log without waiting: a FIFO with no reader gives no log rather
-// than a tool stuck before its first dialog, and a full one drops events
-// rather than hold the tool up.
-int EventLog() {
-  if (event_fd == kNotOpened) {
-    event_fd = -1;
-    const std::string& path = CurrentSettings().events;
-    if (!path.empty()) {
-      // A reader that goes away must not end the tool, nor a file-size
-      // limit that the log reaches: the write then fails with EPIPE or
-      // EFBIG and the event is dropped. Children start with every signal at
-      // its default, so none of them inherits this.
-      signal(SIGPIPE, SIG_IGN);
-      signal(SIGXFSZ, SIG_IGN);
-      do {
-        event_fd = open(
-            path.c_str(),
-            O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK,
-            0644);
-      } while (event_fd < 0 && errno == EINTR);
-    }
+// than a tool stuck before its first dialog. A reader that goes away, or a
+// file-size limit that the log reaches, must not end the tool: the write
+// fails with EPIPE or EFBIG instead and the event is dropped. Children
+// start with every signal at its default, so none of them inherits this.
+int OpenEventLog(const std::string& path) {
+  if (path.empty()) return -1;
+  signal(SIGPIPE, SIG_IGN);
+  signal(SIGXFSZ, SIG_IGN);
+  int fd;
+  while ((fd = open(path.c_str(),
+                    O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NONBLOCK,
+                    0644)) < 0 &&
+         errno == EINTR) {
   }
-  return event_fd;
+  return fd;
 }
 
 }  // namespace
 
-Event MakeEvent(const std::string& kind) {
-  Event event = Event::object();
-  event["event"] = kind;
-  return event;
-}
-
-std::string DumpJson(const nlohmann::ordered_json& value) {
-  return value.dump(-1, ' ', false,
-                    nlohmann::ordered_json::error_handler_t::replace);
-}
+Event MakeEvent(const std::string& kind) { return {{"event", kind}}; }
 
 void RecordEvent(const Event& event) {
-  const int fd = EventLog();
-  if (fd < 0) return;
-  const std::string line = DumpJson(event) + "\n";
-  const std::size_t written = Write(fd, line);
-  // A line begun but not finished would run into the next one: the log
-  // ends with it, so that no later event is glued to a broken line. A line
-  // that could not be begun is simply dropped.
-  if (written != 0 && written != line.size()) {
-    close(fd);
-    event_fd = -1;
-  }
+  if (event_fd == kNotOpened) event_fd = OpenEventLog(CurrentSettings().events);
+  if (event_fd < 0) return;
+  Write(event_fd,
+        event.dump(-1, ' ', false, Event::error_handler_t::replace) + "\n");
 }
 
 void CloseEventLog() {

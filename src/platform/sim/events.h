@@ -1,5 +1,5 @@
 // The simulated Mac's event log: one JSON object a line for every request
-// made to the desktop, appended and flushed as it happens.
+// made to the desktop, appended as it happens.
 #ifndef TESVAR_PLATFORM_SIM_EVENTS_H_
 #define TESVAR_PLATFORM_SIM_EVENTS_H_
 
@@ -16,10 +16,6 @@ Event MakeEvent(const std::string& kind);
 // Appends |event| as one line to the log named by TESVAR_SIM_EVENTS, with a
 // single write so that lines never interleave. Does nothing without a log.
 void RecordEvent(const Event& event);
-
-// Serializes |value| compactly; text that is not UTF-8 is replaced rather
-// than refused.
-std::string DumpJson(const nlohmann::ordered_json& value);
 
 void CloseEventLog();
 

@@ -2,16 +2,13 @@
 
 #include "platform/json.h"
 
-#include "platform/sim/events.h"
 #include "platform/sim/objects.h"
 
 namespace platform {
 namespace {
 
 ObjectRef Wrap(nlohmann::ordered_json value) {
-  auto object = std::make_shared<Object>();
-  object->value = std::move(value);
-  return object;
+  return std::make_shared<Object>(Object{std::move(value)});
 }
 
 }  // namespace
@@ -27,15 +24,16 @@ ObjectRef BooleanObject(bool value) { return Wrap(value); }
 ObjectRef DictionaryWithObjects(const std::vector<ObjectRef>& objects,
                                 const std::vector<std::string>& keys) {
   nlohmann::ordered_json dictionary = nlohmann::ordered_json::object();
-  const std::size_t count = std::min(objects.size(), keys.size());
-  for (std::size_t i = 0; i < count; ++i)
+  for (std::size_t i = 0; i < std::min(objects.size(), keys.size()); ++i)
     dictionary[keys[i]] = objects[i] ? objects[i]->value : nullptr;
   return Wrap(std::move(dictionary));
 }
 
+// Text that is not UTF-8 is replaced rather than refused.
 std::string DataWithJSONObject(const ObjectRef& object) {
   if (!object) return "";
-  return sim::DumpJson(object->value);
+  return object->value.dump(-1, ' ', false,
+                            nlohmann::ordered_json::error_handler_t::replace);
 }
 
 }  // namespace platform
