@@ -1,5 +1,3 @@
-#include "platform/sim/answers.h"
-
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -7,6 +5,7 @@
 
 #include <thread>
 
+#include "platform/sim/events.h"
 #include "platform/sim/objects.h"
 #include "sim_mac.h"
 

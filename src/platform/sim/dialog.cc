@@ -1,9 +1,12 @@
-// Dialogs on the simulated Mac: answered from the answers file, else on the
-// terminal, else closed at once. Every dialog is logged when it closes.
+// The simulated Mac's dialog side: dialogs answered from the answers file,
+// else on the terminal, else closed at once; the event log, where every
+// dialog is logged when it closes; activation, which is only logged (there
+// is no window server); and the JSON writer.
 
 #include "platform/dialog.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
@@ -11,7 +14,8 @@
 #include <algorithm>
 #include <cerrno>
 
-#include "platform/sim/answers.h"
+#include "platform/application.h"
+#include "platform/json.h"
 #include "platform/sim/events.h"
 #include "platform/sim/faults.h"
 #include "platform/sim/io.h"
@@ -24,12 +28,13 @@ namespace {
 using platform::Alert;
 
 constexpr int kNotOpened = -2;
+int event_fd = kNotOpened;
 int answers_fd = kNotOpened;
-std::string answers_over;  // Why no answer comes any more; empty until then.
+std::string answers_over;  // Why no answer comes any more.
 
 int OpenRetried(const char* path, int flags) {
   int fd;
-  while ((fd = open(path, flags | O_CLOEXEC)) < 0 && errno == EINTR) {
+  while ((fd = open(path, flags | O_CLOEXEC, 0644)) < 0 && errno == EINTR) {
   }
   return fd;
 }
@@ -91,6 +96,32 @@ void Draw(int tty, const Alert& alert) {
 
 }  // namespace
 
+Event MakeEvent(const std::string& kind) { return {{"event", kind}}; }
+
+void RecordEvent(const Event& event) {
+  const std::string& path = CurrentSettings().events;
+  if (event_fd == kNotOpened && !path.empty()) {
+    // A reader that goes away, or a file-size limit that the log reaches,
+    // must not end the tool: the write fails with EPIPE or EFBIG instead
+    // and the event is dropped. Children start with every signal at its
+    // default, so none of them inherits this.
+    signal(SIGPIPE, SIG_IGN);
+    signal(SIGXFSZ, SIG_IGN);
+    // Not waiting: a FIFO with no reader gives no log rather than a tool
+    // stuck before its first dialog.
+    event_fd =
+        OpenRetried(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK);
+  }
+  if (event_fd < 0) return;
+  Write(event_fd,
+        event.dump(-1, ' ', false, Event::error_handler_t::replace) + "\n");
+}
+
+void CloseEventLog() {
+  if (event_fd >= 0) close(event_fd);
+  event_fd = kNotOpened;
+}
+
 platform::ModalResponse ApplyAnswer(std::string_view line, Alert& alert,
                                     std::string* error) {
   const auto answer = nlohmann::json::parse(line, nullptr, false);
@@ -122,16 +153,15 @@ platform::ModalResponse ApplyAnswer(std::string_view line, Alert& alert,
 }
 
 std::optional<std::string> NextAnswerLine(std::string* error) {
-  if (answers_fd == kNotOpened)
+  if (answers_fd == kNotOpened) {
     answers_fd = OpenRetried(CurrentSettings().answers.c_str(), O_RDONLY);
-  if (answers_fd < 0 && answers_over.empty())
     answers_over = "the answers file cannot be read";
-  std::optional<std::string> line;
-  if (answers_over.empty()) line = ReadLine(answers_fd);
-  if (line && line->size() <= kMaxAnswerLine) return line;
-  // The answers end here: a line too long might have no end (/dev/zero),
-  // and a FIFO whose writer closed is not waited on for another.
-  if (answers_over.empty()) {
+  }
+  if (answers_fd >= 0) {
+    const std::optional<std::string> line = ReadLine(answers_fd);
+    if (line && line->size() <= kMaxAnswerLine) return line;
+    // The answers end here: a line too long might have no end (/dev/zero),
+    // and a FIFO whose writer closed is not waited on for another.
     answers_over = line    ? "the answer line is too long"
                    : errno ? "the answers file cannot be read"
                            : "no answer is left for this dialog";
@@ -145,7 +175,6 @@ std::optional<std::string> NextAnswerLine(std::string* error) {
 void CloseAnswers() {
   if (answers_fd >= 0) close(answers_fd);
   answers_fd = kNotOpened;
-  answers_over.clear();
 }
 
 std::size_t LineWidthOf(int tty) {
@@ -161,19 +190,19 @@ std::string Wrapped(std::string_view text, std::size_t width,
                     std::size_t indent) {
   std::string out;
   std::string line;  // The line being filled, without its indent.
+  const auto end_line = [&] {
+    out += (line.empty() ? "" : std::string(indent, ' ') + line) + "\n";
+    line.clear();
+  };
   for (std::size_t from = 0, end; from <= text.size(); from = end + 1) {
     end = std::min(text.find_first_of(" \n", from), text.size());
     const std::string_view word = text.substr(from, end - from);
-    if (!word.empty() && !line.empty() &&
-        indent + line.size() + 1 + word.size() > width) {
-      out += std::string(indent, ' ') + line + "\n";
-      line.clear();
+    if (!word.empty()) {
+      if (!line.empty() && indent + line.size() + 1 + word.size() > width)
+        end_line();
+      line.append(line.empty() ? "" : " ").append(word);
     }
-    if (!word.empty()) line += (line.empty() ? "" : " ") + std::string(word);
-    if (end == text.size() || text[end] == '\n') {
-      out += (line.empty() ? "" : std::string(indent, ' ') + line) + "\n";
-      line.clear();
-    }
+    if (end == text.size() || text[end] == '\n') end_line();
   }
   return out;
 }
@@ -223,6 +252,14 @@ platform::ModalResponse RunTerminalDialog(int tty, Alert& alert) {
 
 namespace platform {
 
+void SharedApplication() {}
+
+void SetActivationPolicy(long) {}
+
+void ActivateIgnoringOtherApps(bool) {
+  sim::RecordEvent(sim::MakeEvent("activate"));
+}
+
 AlertRef NewAlert() { return std::make_shared<Alert>(); }
 
 void SetMessageText(const AlertRef& alert, const std::string& text) {
@@ -243,14 +280,14 @@ void SetAccessoryView(const AlertRef& alert, const CheckboxRef& checkbox) {
 
 ModalResponse RunModal(const AlertRef& alert) {
   if (sim::FaultAt("RunModal")) return sim::kRefusedResult;
+  const CheckboxRef& box = alert->accessory;
   sim::Event event = sim::MakeEvent("alert");
   event["title"] = alert->title;
   event["text"] = alert->text;
   event["buttons"] = alert->buttons;
-  event["checkbox"] = nullptr;
-  if (alert->accessory)
-    event["checkbox"] = {{"title", alert->accessory->title},
-                         {"state", alert->accessory->state}};
+  event["checkbox"] =
+      box ? sim::Event{{"title", box->title}, {"state", box->state}}
+          : sim::Event();
   ModalResponse result = sim::kRefusedResult;
   std::string error;
   if (!sim::CurrentSettings().answers.empty()) {
@@ -262,8 +299,7 @@ ModalResponse RunModal(const AlertRef& alert) {
     close(tty);
   }
   event["result"] = result;
-  event["checkbox_state"] = nullptr;
-  if (alert->accessory) event["checkbox_state"] = alert->accessory->state;
+  event["checkbox_state"] = box ? sim::Event(box->state) : sim::Event();
   if (!error.empty()) event["error"] = error;
   sim::RecordEvent(event);
   return result;
@@ -284,5 +320,32 @@ void SetFrame(const CheckboxRef& checkbox, const Rect& frame) {
 }
 
 long State(const CheckboxRef& checkbox) { return checkbox->state; }
+
+ObjectRef StringObject(const std::string& value) {
+  return std::make_shared<Object>(Object{value});
+}
+
+ObjectRef ArrayOfStrings(const std::vector<std::string>& values) {
+  return std::make_shared<Object>(Object{values});
+}
+
+ObjectRef BooleanObject(bool value) {
+  return std::make_shared<Object>(Object{value});
+}
+
+ObjectRef DictionaryWithObjects(const std::vector<ObjectRef>& objects,
+                                const std::vector<std::string>& keys) {
+  nlohmann::ordered_json dictionary = nlohmann::ordered_json::object();
+  for (std::size_t i = 0; i < std::min(objects.size(), keys.size()); ++i)
+    dictionary[keys[i]] = objects[i] ? objects[i]->value : nullptr;
+  return std::make_shared<Object>(Object{std::move(dictionary)});
+}
+
+// Text that is not UTF-8 is replaced rather than refused.
+std::string DataWithJSONObject(const ObjectRef& object) {
+  if (!object) return "";
+  return object->value.dump(-1, ' ', false,
+                            nlohmann::ordered_json::error_handler_t::replace);
+}
 
 }  // namespace platform

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/sim/answers.h"
+#include "platform/sim/events.h"
 #include "platform/sim/io.h"
 #include "platform/sim/objects.h"
 #include "pty.h"
