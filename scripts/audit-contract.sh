@@ -77,10 +77,10 @@ core M39 task.cc "task terminate sends nothing" 's/task->process->Signal\(SIGTER
 core M40 task.cc "task output not sent to the null device" 's/options\.output_to_null = task->output_to_null && task->error_to_null;/options.output_to_null = false;/'
 core M41 process.cc "a slice never ends early on a watched exit" 's/\+\+slices\.ended_early;\n(\s*)return;/++slices.ended_early;\n$1continue;/'
 core M42 process.cc "a slice overruns its date by 0.3 s" 's/const auto left = deadline - steady_clock::now\(\);/const auto left = deadline + std::chrono::milliseconds(300) - steady_clock::now();/'
-plumbing M43 answers.cc "pressed button's result off by one" 's/answer\.result = 1000 \+ static_cast<long>\(i\);/answer.result = 1001 + static_cast<long>(i);/'
+plumbing M43 dialog.cc "pressed button's result off by one" 's/: 1000 \+ \(button - alert\.buttons\.begin\(\)\);/: 1001 + (button - alert.buttons.begin());/'
 plumbing M44 dialog.cc "checkbox setState: ignored" 's/checkbox->state = state;/(void)state;/'
-plumbing M45 dialog.cc "no answer left: the first button is pressed instead of -1001" 's/if \(!line\) return sim::kRefusedResult;/if (!line) return kFirstButtonReturn;/'
-plumbing M46 events.cc "event log opened with O_TRUNC instead of O_APPEND" 's/O_WRONLY \| O_APPEND \| O_CREAT/O_WRONLY | O_TRUNC | O_CREAT/'
+plumbing M45 dialog.cc "no answer left: the first button is pressed instead of -1001" 's/ModalResponse result = sim::kRefusedResult;/ModalResponse result = kFirstButtonReturn;/'
+plumbing M46 dialog.cc "event log opened with O_TRUNC instead of O_APPEND" 's/O_WRONLY \| O_APPEND \| O_CREAT/O_WRONLY | O_TRUNC | O_CREAT/'
 plumbing M47 file_manager.cc "trash event says moved:true always" 's/event\["moved"\] = !moved_to\.empty\(\);/event["moved"] = true;/'
 plumbing M48 paths.cc "own bundle: any folder X/Contents/MacOS counts, not only X.app" 's/name\.size\(\) <= 4 \|\| !name\.ends_with\("\.app"\)/false/'
 

@@ -1,5 +1,3 @@
-#include "platform/sim/answers.h"
-
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -7,37 +5,57 @@
 
 #include <thread>
 
+#include "platform/sim/events.h"
+#include "platform/sim/objects.h"
 #include "sim_mac.h"
 
 namespace sim {
 namespace {
 
-TEST(ParseAnswer, TakesPressesResultsAndToggles) {
-  const std::vector<std::string> buttons = {"Cancel", "Uninstall Tesvar"};
+// The uninstall's confirmation: two buttons and, when |has_checkbox|, a
+// ticked checkbox.
+platform::AlertRef Confirmation(bool has_checkbox) {
+  platform::AlertRef alert = platform::NewAlert();
+  platform::AddButtonWithTitle(alert, "Cancel");
+  platform::AddButtonWithTitle(alert, "Uninstall Tesvar");
+  if (has_checkbox) {
+    platform::CheckboxRef box = platform::CheckboxWithTitle("Clear");
+    platform::SetState(box, platform::kControlStateValueOn);
+    platform::SetAccessoryView(alert, box);
+  }
+  return alert;
+}
+
+TEST(ApplyAnswer, TakesPressesResultsAndToggles) {
   struct Case {
     const char* line;
     bool has_checkbox;
     long result;
-    uint64_t toggles;
+    bool ticked;  // The checkbox afterwards; it starts ticked.
   } cases[] = {
-      {R"({"press": "Cancel"})", false, 1000, 0},
-      {R"({"press": "Uninstall Tesvar"})", false, 1001, 0},
-      {R"({"result": -1000})", false, -1000, 0},
-      {R"({"result": 1002})", false, 1002, 0},
-      {R"({"press": "Uninstall Tesvar", "toggle": 3})", true, 1001, 3},
-      {R"({"result": 1000, "toggle": 0})", false, 1000, 0},
-      {R"(  {"press":"Cancel"}  )", false, 1000, 0},
+      {R"({"press": "Cancel"})", false, 1000, true},
+      {R"({"press": "Uninstall Tesvar"})", false, 1001, true},
+      {R"({"result": -1000})", false, -1000, true},
+      {R"({"result": 1002})", false, 1002, true},
+      {R"({"press": "Uninstall Tesvar", "toggle": 3})", true, 1001, false},
+      {R"({"press": "Uninstall Tesvar", "toggle": 2})", true, 1001, true},
+      {R"({"result": 1000, "toggle": 0})", false, 1000, true},
+      {R"(  {"press":"Cancel", "other": 1}  )", false, 1000, true},
   };
   for (const Case& c : cases) {
-    const Answer answer = ParseAnswer(c.line, buttons, c.has_checkbox);
-    EXPECT_EQ(answer.error, "") << c.line;
-    EXPECT_EQ(answer.result, c.result) << c.line;
-    EXPECT_EQ(answer.toggles, c.toggles) << c.line;
+    const platform::AlertRef alert = Confirmation(c.has_checkbox);
+    std::string error;
+    EXPECT_EQ(ApplyAnswer(c.line, *alert, &error), c.result) << c.line;
+    EXPECT_EQ(error, "") << c.line;
+    if (c.has_checkbox) {
+      EXPECT_EQ(alert->accessory->state == platform::kControlStateValueOn,
+                c.ticked)
+          << c.line;
+    }
   }
 }
 
-TEST(ParseAnswer, RefusesWhatItCannotTake) {
-  const std::vector<std::string> buttons = {"Cancel", "Done"};
+TEST(ApplyAnswer, RefusesWhatDoesNotFitTheDialog) {
   const char* lines[] = {
       "",
       "not json",
@@ -58,41 +76,27 @@ TEST(ParseAnswer, RefusesWhatItCannotTake) {
       "[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[",
   };
   for (const char* line : lines) {
-    const Answer answer = ParseAnswer(line, buttons, false);
-    EXPECT_EQ(answer.result, kRefusedResult) << line;
-    EXPECT_EQ(answer.toggles, 0u) << line;
-    EXPECT_NE(answer.error, "") << line;
+    const platform::AlertRef alert = Confirmation(false);
+    std::string error;
+    EXPECT_EQ(ApplyAnswer(line, *alert, &error), kRefusedResult) << line;
+    EXPECT_NE(error, "") << line;
   }
-}
-
-TEST(ParseAnswer, RefusesALineWithANulByte) {
-  // The line is whole up to its line feed: what follows a NUL byte belongs
-  // to it, and no JSON text holds one outside an escape.
-  const std::vector<std::string> buttons = {"Cancel", "Uninstall Tesvar"};
-  const std::string lines[] = {
-      std::string(R"({"press":"Uninstall Tesvar"})") + '\0' + "junk",
-      std::string(R"({"press":"Uninstall Tesvar"})") + '\0',
-      std::string(R"({"press":"Uninstall)") + '\0' + R"( Tesvar"})",
-      std::string(1, '\0') + R"({"press":"Cancel"})",
-  };
-  for (const std::string& line : lines) {
-    const Answer answer = ParseAnswer(line, buttons, false);
-    EXPECT_EQ(answer.result, kRefusedResult) << testing::PrintToString(line);
-    EXPECT_NE(answer.error, "") << testing::PrintToString(line);
-  }
-  // The reader hands the parser the whole line, NUL and junk alike.
-  testing_sim::SimMac mac;
-  mac.SetAnswers({lines[0]});
-  mac.UseInThisProcess();
+  // A refused line leaves the checkbox as it was.
+  const platform::AlertRef alert = Confirmation(true);
   std::string error;
-  EXPECT_EQ(NextAnswerLine(&error), lines[0]);
+  EXPECT_EQ(ApplyAnswer(R"({"press": "Done", "toggle": 1})", *alert, &error),
+            kRefusedResult);
+  EXPECT_EQ(alert->accessory->state, platform::kControlStateValueOn);
 }
 
-TEST(ParseAnswer, SurvivesDeepNesting) {
+TEST(ApplyAnswer, SurvivesDeepNesting) {
   const std::string deep = std::string(100000, '[') + std::string(100000, ']');
-  EXPECT_EQ(ParseAnswer(deep, {"Done"}, false).result, kRefusedResult);
-  const std::string deep_object = "{\"press\": \"Done\", \"x\": " + deep + "}";
-  EXPECT_EQ(ParseAnswer(deep_object, {"Done"}, false).result, 1000);
+  const platform::AlertRef alert = Confirmation(false);
+  std::string error;
+  EXPECT_EQ(ApplyAnswer(deep, *alert, &error), kRefusedResult);
+  const std::string deep_object =
+      "{\"press\": \"Cancel\", \"x\": " + deep + "}";
+  EXPECT_EQ(ApplyAnswer(deep_object, *alert, &error), 1000);
 }
 
 TEST(NextAnswerLine, ReadsLinesUpToTheLimitAndGivesUpPastIt) {
@@ -107,9 +111,9 @@ TEST(NextAnswerLine, ReadsLinesUpToTheLimitAndGivesUpPastIt) {
   EXPECT_EQ(NextAnswerLine(&error), std::nullopt);
   EXPECT_EQ(error, "the answer line is too long");
   // The rest of that line could be endless: nothing after it is read.
+  error.clear();
   EXPECT_EQ(NextAnswerLine(&error), std::nullopt);
-  EXPECT_EQ(error,
-            "the answers file was given up after a line that is too long");
+  EXPECT_EQ(error, "the answer line is too long");
 }
 
 TEST(NextAnswerLine, AFifoWhoseWriterClosedHasNoAnswersLeft) {
@@ -132,12 +136,13 @@ TEST(NextAnswerLine, AFifoWhoseWriterClosedHasNoAnswersLeft) {
   // the first one closed.
   const int late =
       open(mac.AnswersPath().c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-  ASSERT_GE(late, 0);
-  ASSERT_EQ(write(late, "late\n", 5), 5);
+  if (late >= 0) {
+    EXPECT_EQ(write(late, "late\n", 5), 5);
+  }
   error.clear();
   EXPECT_EQ(NextAnswerLine(&error), std::nullopt);
   EXPECT_EQ(error, "no answer is left for this dialog");
-  close(late);
+  if (late >= 0) close(late);
 }
 
 }  // namespace

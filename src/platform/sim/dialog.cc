@@ -1,77 +1,264 @@
-// Dialogs on the simulated Mac: answered from the answers file, else on the
-// terminal, else closed at once. Every dialog is logged when it closes.
+// The simulated Mac's dialog side: dialogs answered from the answers file,
+// else on the terminal, else closed at once; the event log, where every
+// dialog is logged when it closes; activation, which is only logged (there
+// is no window server); and the JSON writer.
 
 #include "platform/dialog.h"
 
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 
-#include "platform/sim/answers.h"
+#include "platform/application.h"
+#include "platform/json.h"
 #include "platform/sim/events.h"
 #include "platform/sim/faults.h"
+#include "platform/sim/io.h"
 #include "platform/sim/objects.h"
 #include "platform/sim/session.h"
-#include "platform/sim/terminal.h"
 
-namespace platform {
+namespace sim {
 namespace {
 
-long Toggled(long state) {
-  return state == kControlStateValueOn ? kControlStateValueOff
-                                       : kControlStateValueOn;
-}
+using platform::Alert;
 
-// Applies the next scripted answer. Returns the result and the reason when
-// the answer was refused.
-ModalResponse AnswerFromScript(const Alert& alert, std::string* error) {
-  const std::optional<std::string> line = sim::NextAnswerLine(error);
-  if (!line) return sim::kRefusedResult;
-  const sim::Answer answer =
-      sim::ParseAnswer(*line, alert.buttons, alert.accessory != nullptr);
-  if (!answer.error.empty()) {
-    *error = answer.error;
-    return sim::kRefusedResult;
-  }
-  // Only the parity of the clicks matters.
-  if (alert.accessory && answer.toggles % 2 == 1)
-    alert.accessory->state = Toggled(alert.accessory->state);
-  return answer.result;
-}
+constexpr int kNotOpened = -2;
+int event_fd = kNotOpened;
+int answers_fd = kNotOpened;
+std::string answers_over;  // Why no answer comes any more.
 
-int OpenTerminal() {
+int OpenRetried(const char* path, int flags) {
   int fd;
-  do {
-    fd = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
-  } while (fd < 0 && errno == EINTR);
+  while ((fd = open(path, flags | O_CLOEXEC, 0644)) < 0 && errno == EINTR) {
+  }
   return fd;
 }
 
-ModalResponse AnswerOnTerminal(int tty, const Alert& alert) {
-  sim::TerminalDialog dialog;
-  dialog.title = alert.title;
-  dialog.text = alert.text;
-  dialog.buttons = alert.buttons;
-  if (alert.accessory) {
-    dialog.has_checkbox = true;
-    dialog.checkbox_title = alert.accessory->title;
-    dialog.checkbox_ticked = alert.accessory->state == kControlStateValueOn;
+// The next line of |fd| without its line feed, read a byte at a time so
+// that nothing after it is taken: at most kMaxAnswerLine bytes, one more
+// when the line is longer. Absent at the end of input (errno 0) or when a
+// read fails (errno says why).
+std::optional<std::string> ReadLine(int fd) {
+  std::string line;
+  for (char c; line.size() <= kMaxAnswerLine;) {
+    const ssize_t n = read(fd, &c, 1);
+    if (n < 0 && errno == EINTR) continue;
+    if (n == 0) errno = 0;
+    if (n <= 0) return line.empty() ? std::nullopt : std::optional(line);
+    if (c == '\n') break;
+    line += c;
   }
-  const ModalResponse result = sim::RunTerminalDialog(tty, &dialog);
-  if (alert.accessory && dialog.checkbox_ticked !=
-                             (alert.accessory->state == kControlStateValueOn)) {
-    alert.accessory->state = Toggled(alert.accessory->state);
-  }
-  return result;
+  return line;
 }
 
-sim::Event CheckboxAsShown(const Alert& alert) {
-  if (!alert.accessory) return nullptr;
-  return {{"title", alert.accessory->title}, {"state", alert.accessory->state}};
+void Toggle(platform::Checkbox& box) {
+  box.state = box.state == platform::kControlStateValueOn
+                  ? platform::kControlStateValueOff
+                  : platform::kControlStateValueOn;
+}
+
+// The button that Escape presses on a Mac: one titled "Cancel", unless it
+// is the first, whose key is Return (a button has one key). 0 for none.
+std::size_t EscapeButton(const Alert& alert) {
+  const auto cancel =
+      std::find(alert.buttons.begin(), alert.buttons.end(), "Cancel");
+  return cancel == alert.buttons.end() ? 0 : cancel - alert.buttons.begin();
+}
+
+void Say(int tty, const std::string& text, std::size_t indent) {
+  Write(tty, Wrapped(text, LineWidthOf(tty), indent));
+}
+
+std::string CheckboxLine(const Alert& alert) {
+  return (alert.accessory->state == platform::kControlStateValueOn ? "[x] "
+                                                                   : "[ ] ") +
+         alert.accessory->title;
+}
+
+void Draw(int tty, const Alert& alert) {
+  std::string title = Wrapped(alert.title, LineWidthOf(tty), 0);
+  title.pop_back();  // The line break goes after the end of the bold.
+  Write(tty, "\n\033[1m" + title + "\033[0m\n\n");
+  Say(tty, alert.text + "\n", 2);
+  if (alert.accessory) Say(tty, CheckboxLine(alert) + "\n", 2);
+  for (std::size_t i = 0; i < alert.buttons.size(); ++i) {
+    Say(tty,
+        std::to_string(i + 1) + ") " + alert.buttons[i] +
+            (i == 0 ? "  (Return)" : ""),
+        2);
+  }
 }
 
 }  // namespace
+
+Event MakeEvent(const std::string& kind) { return {{"event", kind}}; }
+
+void RecordEvent(const Event& event) {
+  const std::string& path = CurrentSettings().events;
+  if (event_fd == kNotOpened && !path.empty()) {
+    // A reader that goes away, or a file-size limit that the log reaches,
+    // must not end the tool: the write fails with EPIPE or EFBIG instead
+    // and the event is dropped. Children start with every signal at its
+    // default, so none of them inherits this.
+    signal(SIGPIPE, SIG_IGN);
+    signal(SIGXFSZ, SIG_IGN);
+    // Not waiting: a FIFO with no reader gives no log rather than a tool
+    // stuck before its first dialog.
+    event_fd =
+        OpenRetried(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK);
+  }
+  if (event_fd < 0) return;
+  Write(event_fd,
+        event.dump(-1, ' ', false, Event::error_handler_t::replace) + "\n");
+}
+
+void CloseEventLog() {
+  if (event_fd >= 0) close(event_fd);
+  event_fd = kNotOpened;
+}
+
+platform::ModalResponse ApplyAnswer(std::string_view line, Alert& alert,
+                                    std::string* error) {
+  const auto answer = nlohmann::json::parse(line, nullptr, false);
+  const nlohmann::json none;
+  const auto member = [&](const char* name) -> const nlohmann::json& {
+    return answer.is_object() && answer.contains(name) ? answer[name] : none;
+  };
+  const nlohmann::json& press = member("press");
+  const nlohmann::json& result = member("result");
+  const nlohmann::json& toggle = member("toggle");
+  const auto button =
+      press.is_string() ? std::find(alert.buttons.begin(), alert.buttons.end(),
+                                    press.get_ref<const std::string&>())
+                        : alert.buttons.end();
+  // Exactly one of a button's title and a result, and the checkbox clicked
+  // a whole number of times, not at all where there is none.
+  if (press.is_null() == result.is_null() ||
+      (!press.is_null() && button == alert.buttons.end()) ||
+      (!result.is_null() && !result.is_number_integer()) ||
+      !(toggle.is_null() ||
+        (toggle.is_number_unsigned() && (toggle == 0 || alert.accessory)))) {
+    *error = "the dialog takes no such answer: " + std::string(line);
+    return kRefusedResult;
+  }
+  if (!toggle.is_null() && toggle.get<uint64_t>() % 2 == 1)
+    Toggle(*alert.accessory);
+  return press.is_null() ? result.get<long>()
+                         : 1000 + (button - alert.buttons.begin());
+}
+
+std::optional<std::string> NextAnswerLine(std::string* error) {
+  if (answers_fd == kNotOpened) {
+    answers_fd = OpenRetried(CurrentSettings().answers.c_str(), O_RDONLY);
+    answers_over = "the answers file cannot be read";
+  }
+  if (answers_fd >= 0) {
+    const std::optional<std::string> line = ReadLine(answers_fd);
+    if (line && line->size() <= kMaxAnswerLine) return line;
+    // The answers end here: a line too long might have no end (/dev/zero),
+    // and a FIFO whose writer closed is not waited on for another.
+    answers_over = line    ? "the answer line is too long"
+                   : errno ? "the answers file cannot be read"
+                           : "no answer is left for this dialog";
+    close(answers_fd);
+    answers_fd = -1;
+  }
+  *error = answers_over;
+  return std::nullopt;
+}
+
+void CloseAnswers() {
+  if (answers_fd >= 0) close(answers_fd);
+  answers_fd = kNotOpened;
+}
+
+std::size_t LineWidthOf(int tty) {
+  winsize size{};
+  const int columns =
+      ioctl(tty, TIOCGWINSZ, &size) == 0 && size.ws_col > 0 ? size.ws_col : 80;
+  // One column short of the edge, where some terminals wrap at once; past
+  // 100 lines get hard to read.
+  return static_cast<std::size_t>(std::min(columns, 100) - 1);
+}
+
+std::string Wrapped(std::string_view text, std::size_t width,
+                    std::size_t indent) {
+  std::string out;
+  std::string line;  // The line being filled, without its indent.
+  const auto end_line = [&] {
+    out += (line.empty() ? "" : std::string(indent, ' ') + line) + "\n";
+    line.clear();
+  };
+  for (std::size_t from = 0, end; from <= text.size(); from = end + 1) {
+    end = std::min(text.find_first_of(" \n", from), text.size());
+    const std::string_view word = text.substr(from, end - from);
+    if (!word.empty()) {
+      if (!line.empty() && indent + line.size() + 1 + word.size() > width)
+        end_line();
+      line.append(line.empty() ? "" : " ").append(word);
+    }
+    if (end == text.size() || text[end] == '\n') end_line();
+  }
+  return out;
+}
+
+platform::ModalResponse RunTerminalDialog(int tty, Alert& alert) {
+  // Keys typed before the dialog is up (during a wait, or a second answer
+  // typed with the first) were not meant for a dialog nobody has read yet.
+  while (tcflush(tty, TCIFLUSH) != 0 && errno == EINTR) {
+  }
+  Draw(tty, alert);
+  const std::size_t escape = EscapeButton(alert);
+  std::string prompt =
+      "Press a button: type its number, then Return (Return alone presses 1)";
+  if (alert.accessory) prompt += "; 0 ticks or unticks the box";
+  if (escape) prompt += "; Escape, then Return, presses Cancel";
+  for (;;) {
+    std::string asked = Wrapped(prompt + ":", LineWidthOf(tty), 0);
+    asked.back() = ' ';  // The answer is typed on the prompt's last line.
+    Write(tty, "\n" + asked);
+    std::optional<std::string> key = ReadLine(tty);
+    if (!key) {
+      Write(tty, "\n");
+      return kRefusedResult;
+    }
+    std::erase(*key, ' ');
+    if (key->empty()) return 1000;
+    if (*key == "\x1b" && escape) return 1000 + static_cast<long>(escape);
+    if (*key == "0" && alert.accessory) {
+      Toggle(*alert.accessory);
+      Say(tty, CheckboxLine(alert), 2);
+      continue;
+    }
+    for (std::size_t i = 0; i < alert.buttons.size(); ++i) {
+      if (*key == std::to_string(i + 1)) return 1000 + static_cast<long>(i);
+    }
+    const std::size_t count = alert.buttons.size();
+    Say(tty,
+        std::string(*key == "\x1b" ? "Escape presses nothing here"
+                                   : "That is not one of the choices") +
+            ": type 1" + (count > 1 ? " to " + std::to_string(count) : "") +
+            ".",
+        2);
+  }
+}
+
+}  // namespace sim
+
+namespace platform {
+
+void SharedApplication() {}
+
+void SetActivationPolicy(long) {}
+
+void ActivateIgnoringOtherApps(bool) {
+  sim::RecordEvent(sim::MakeEvent("activate"));
+}
 
 AlertRef NewAlert() { return std::make_shared<Alert>(); }
 
@@ -93,24 +280,26 @@ void SetAccessoryView(const AlertRef& alert, const CheckboxRef& checkbox) {
 
 ModalResponse RunModal(const AlertRef& alert) {
   if (sim::FaultAt("RunModal")) return sim::kRefusedResult;
+  const CheckboxRef& box = alert->accessory;
   sim::Event event = sim::MakeEvent("alert");
   event["title"] = alert->title;
   event["text"] = alert->text;
   event["buttons"] = alert->buttons;
-  event["checkbox"] = CheckboxAsShown(*alert);
-
+  event["checkbox"] =
+      box ? sim::Event{{"title", box->title}, {"state", box->state}}
+          : sim::Event();
   ModalResponse result = sim::kRefusedResult;
   std::string error;
   if (!sim::CurrentSettings().answers.empty()) {
-    result = AnswerFromScript(*alert, &error);
-  } else if (const int tty = OpenTerminal(); tty >= 0) {
-    result = AnswerOnTerminal(tty, *alert);
+    if (const auto line = sim::NextAnswerLine(&error))
+      result = sim::ApplyAnswer(*line, *alert, &error);
+  } else if (const int tty = sim::OpenRetried("/dev/tty", O_RDWR | O_NOCTTY);
+             tty >= 0) {
+    result = sim::RunTerminalDialog(tty, *alert);
     close(tty);
   }
-
   event["result"] = result;
-  event["checkbox_state"] =
-      alert->accessory ? sim::Event(alert->accessory->state) : nullptr;
+  event["checkbox_state"] = box ? sim::Event(box->state) : sim::Event();
   if (!error.empty()) event["error"] = error;
   sim::RecordEvent(event);
   return result;
@@ -131,5 +320,32 @@ void SetFrame(const CheckboxRef& checkbox, const Rect& frame) {
 }
 
 long State(const CheckboxRef& checkbox) { return checkbox->state; }
+
+ObjectRef StringObject(const std::string& value) {
+  return std::make_shared<Object>(Object{value});
+}
+
+ObjectRef ArrayOfStrings(const std::vector<std::string>& values) {
+  return std::make_shared<Object>(Object{values});
+}
+
+ObjectRef BooleanObject(bool value) {
+  return std::make_shared<Object>(Object{value});
+}
+
+ObjectRef DictionaryWithObjects(const std::vector<ObjectRef>& objects,
+                                const std::vector<std::string>& keys) {
+  nlohmann::ordered_json dictionary = nlohmann::ordered_json::object();
+  for (std::size_t i = 0; i < std::min(objects.size(), keys.size()); ++i)
+    dictionary[keys[i]] = objects[i] ? objects[i]->value : nullptr;
+  return std::make_shared<Object>(Object{std::move(dictionary)});
+}
+
+// Text that is not UTF-8 is replaced rather than refused.
+std::string DataWithJSONObject(const ObjectRef& object) {
+  if (!object) return "";
+  return object->value.dump(-1, ' ', false,
+                            nlohmann::ordered_json::error_handler_t::replace);
+}
 
 }  // namespace platform

@@ -1,6 +1,5 @@
 #include "platform/sim/reset_for_testing.h"
 
-#include "platform/sim/answers.h"
 #include "platform/sim/events.h"
 #include "platform/sim/faults.h"
 #include "platform/sim/launches.h"
