@@ -6,13 +6,11 @@
 #include <fcntl.h>
 #include <limits.h>
 #include <stdlib.h>
-#include <unistd.h>
 
 #include "platform/sim/faults.h"
-#include "platform/sim/io.h"
 #include "platform/sim/objects.h"
-#include "platform/sim/paths.h"
 #include "platform/sim/plist.h"
+#include "platform/sim/session.h"
 
 namespace platform {
 
@@ -20,16 +18,12 @@ BundleRef MainBundle() {
   if (sim::FaultAt("MainBundle")) return nullptr;
   auto bundle = std::make_shared<Bundle>();
   char executable[PATH_MAX];
-  if (!realpath("/proc/self/exe", executable)) return bundle;
-  const std::string enclosing = sim::EnclosingBundle(executable);
-  if (enclosing.empty()) return bundle;
-  int error = 0;
-  const int fd = sim::OpenRegularFileAt(
-      AT_FDCWD, enclosing + "/Contents/Info.plist", &error);
-  if (fd >= 0) {
-    bundle->identifier = sim::InfoPlistStringIn(fd, "CFBundleIdentifier");
-    close(fd);
-  }
+  const std::string enclosing = realpath("/proc/self/exe", executable)
+                                    ? sim::EnclosingBundle(executable)
+                                    : "";
+  if (!enclosing.empty())
+    bundle->identifier = sim::InfoPlistStringAt(
+        AT_FDCWD, enclosing + "/Contents/Info.plist", "CFBundleIdentifier");
   return bundle;
 }
 
