@@ -9,7 +9,7 @@
 
 #include "platform/sim/faults.h"
 #include "platform/sim/objects.h"
-#include "platform/sim/plist.h"
+#include "platform/sim/io.h"
 #include "platform/sim/session.h"
 
 namespace platform {

@@ -1,5 +1,3 @@
-#include "platform/sim/plist.h"
-
 #include <fcntl.h>
 #include <plist/plist.h>
 #include <sys/stat.h>
@@ -48,88 +46,69 @@ uint64_t Number(std::string_view data, std::size_t at, std::size_t size) {
   return value;
 }
 
-// A binary list as libplist reads it: a trailer, a table of offsets, and
-// objects, each a marker byte (kind and count; a count of 15 or more follows
-// as an integer object) and then its bytes or the indexes of its objects.
-struct BinaryList {
+// Whether the binary list |d| keeps to the limits, read as libplist reads
+// it: a trailer, a table of offsets, and objects, each a marker byte (kind
+// and count; a count of 15 or more follows as an integer object), then its
+// bytes or the indexes of the objects it holds.
+bool BinaryWithinLimits(std::string_view d) {
+  if (d.size() < kBinaryMagic.size() + 32) return false;
+  const std::size_t trailer = d.size() - 32;
+  const std::size_t osize = Number(d, trailer + 6, 1);
+  const std::size_t rsize = Number(d, trailer + 7, 1);
+  const uint64_t objects = Number(d, trailer + 8, 8);
+  const uint64_t top = Number(d, trailer + 16, 8);
+  const uint64_t table = Number(d, trailer + 24, 8);
+  if (osize - 1 > 7 || rsize - 1 > 7 || table < kBinaryMagic.size() ||
+      table > trailer || objects > (trailer - table) / osize || top >= objects)
+    return false;
   struct Object {
     bool container;
-    uint64_t refs;     // Indexes it holds.
-    uint64_t bytes;    // Of a string or data.
-    std::size_t body;  // Where its bytes or indexes begin.
+    uint64_t refs, bytes;  // Indexes it holds; bytes of a string or data.
+    std::size_t body;      // Where its bytes or indexes begin.
   };
-
   // The object at |index|, when all it counts lies before the table.
-  std::optional<Object> At(uint64_t index) const {
-    const uint64_t offset =
-        Number(data, table + index * offset_size, offset_size);
+  const auto at = [&](uint64_t index) -> std::optional<Object> {
+    const uint64_t offset = Number(d, table + index * osize, osize);
     if (offset < kBinaryMagic.size() || offset >= table) return std::nullopt;
-    const uint8_t marker = static_cast<uint8_t>(data[offset]);
-    const int kind = marker >> 4;
+    const int kind = static_cast<uint8_t>(d[offset]) >> 4;
     // Bytes in a unit of data and of ASCII and UTF-16 strings; indexes in an
     // entry of an array, a set and a dictionary.
     const std::size_t bytes = kind == 4 || kind == 5 ? 1 : kind == 6 ? 2 : 0;
     const std::size_t indexes = kind == 0xA || kind == 0xC ? 1
                                 : kind == 0xD              ? 2
                                                            : 0;
-    std::size_t body = static_cast<std::size_t>(offset) + 1;
-    uint64_t count = marker & 0x0F;
-    if ((bytes != 0 || indexes != 0) && count == 0x0F) {
-      const uint8_t int_marker = body < table ? data[body] : 0;
-      const std::size_t size = std::size_t{1} << (int_marker & 0x0F);
-      if (int_marker >> 4 != 1 || (int_marker & 0x0F) > 3 ||
-          size >= table - body)
+    std::size_t body = offset + 1;
+    uint64_t count = d[offset] & 0x0F;
+    if (count == 0x0F && bytes + indexes != 0) {
+      const int log =
+          body < table && (d[body] & 0xF0) == 0x10 ? d[body] & 0x0F : 4;
+      if (log > 3 || (std::size_t{1} << log) >= table - body)
         return std::nullopt;
-      count = Number(data, body + 1, size);
-      body += 1 + size;
+      count = Number(d, body + 1, std::size_t{1} << log);
+      body += 1 + (std::size_t{1} << log);
     }
-    const std::size_t unit = bytes != 0 ? bytes : indexes * ref_size;
+    const std::size_t unit = bytes != 0 ? bytes : indexes * rsize;
     if (unit != 0 && count > (table - body) / unit) return std::nullopt;
     return Object{indexes != 0, count * indexes, count * bytes, body};
-  }
-
-  bool WithinLimits() const {
-    std::vector<bool> referred(objects);
-    std::size_t containers = 0;
-    uint64_t copied = 0;
-    for (uint64_t i = 0; i < objects; ++i) {
-      const std::optional<Object> object = At(i);
-      if (!object || (object->container && ++containers > kMaxPlistContainers))
+  };
+  std::vector<bool> referred(objects);
+  std::size_t containers = 0;
+  uint64_t copied = 0;
+  for (uint64_t i = 0; i < objects; ++i) {
+    const std::optional<Object> object = at(i);
+    if (!object || (object->container && ++containers > kMaxPlistContainers))
+      return false;
+    for (uint64_t r = 0; r < object->refs; ++r) {
+      const uint64_t index = Number(d, object->body + r * rsize, rsize);
+      const std::optional<Object> held =
+          index < objects && index != top ? at(index) : std::nullopt;
+      if (!held || (held->container && referred[index]) ||
+          (copied += held->bytes) > kMaxInfoPlistBytes)
         return false;
-      for (uint64_t r = 0; object->container && r < object->refs; ++r) {
-        const uint64_t index =
-            Number(data, object->body + r * ref_size, ref_size);
-        const std::optional<Object> held =
-            index < objects && index != top ? At(index) : std::nullopt;
-        if (!held || (held->container && referred[index])) return false;
-        referred[index] = referred[index] || held->container;
-        copied += held->bytes;
-        if (copied > kMaxInfoPlistBytes) return false;
-      }
+      referred[index] = referred[index] || held->container;
     }
-    return true;
   }
-
-  std::string_view data;
-  std::size_t offset_size, ref_size, table;
-  uint64_t objects, top;
-};
-
-bool BinaryWithinLimits(std::string_view data) {
-  if (data.size() < kBinaryMagic.size() + 32) return false;
-  const std::size_t trailer = data.size() - 32;
-  const uint64_t table = Number(data, trailer + 24, 8);
-  const BinaryList list{data,
-                        Number(data, trailer + 6, 1),
-                        Number(data, trailer + 7, 1),
-                        static_cast<std::size_t>(table),
-                        Number(data, trailer + 8, 8),
-                        Number(data, trailer + 16, 8)};
-  return list.offset_size >= 1 && list.offset_size <= 8 && list.ref_size >= 1 &&
-         list.ref_size <= 8 && table >= kBinaryMagic.size() &&
-         table <= trailer &&
-         list.objects <= (trailer - table) / list.offset_size &&
-         list.top < list.objects && list.WithinLimits();
+  return true;
 }
 
 }  // namespace

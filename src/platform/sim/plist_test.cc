@@ -1,4 +1,4 @@
-#include "platform/sim/plist.h"
+#include "platform/sim/io.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>

@@ -1,7 +1,6 @@
 #include "platform/sim/session.h"
 
 #include <limits.h>
-#include <pwd.h>
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -16,8 +15,6 @@
 namespace sim {
 namespace {
 
-constexpr char kOutsideRoot[] = "outside-simulated-root:";
-
 std::optional<Settings>& SettingsSlot() {
   static std::optional<Settings> settings;
   return settings;
@@ -28,8 +25,8 @@ std::string Variable(const char* name) {
   return value ? value : "";
 }
 
-// realpath(3) of the longest prefix of |path| that it resolves, the rest
-// appended as written.
+// realpath(3) of the longest prefix of |path| that it resolves, and the
+// rest as written.
 std::string ResolveLinks(const std::string& path) {
   char resolved[PATH_MAX];
   for (std::size_t end = path.size(); end != 0 && end != std::string::npos;
@@ -53,19 +50,16 @@ bool LiesInBin(const std::string& host_path) {
 }  // namespace
 
 const Settings& CurrentSettings() {
-  std::optional<Settings>& settings = SettingsSlot();
-  if (!settings) {
-    // The root's own links are resolved, so that only links below it count.
-    const std::string root = Variable("TESVAR_SIM_ROOT");
+  if (!SettingsSlot()) {
+    std::string root = Variable("TESVAR_SIM_ROOT");
     char cwd[PATH_MAX];
-    settings =
-        Settings{root.empty() ? "/"
-                 : root.front() == '/' || !getcwd(cwd, sizeof cwd)
-                     ? ResolveLinks(root)
-                     : ResolveLinks(std::string(cwd) + "/" + root),
+    if (!root.empty() && root.front() != '/' && getcwd(cwd, sizeof cwd))
+      root = std::string(cwd) + "/" + root;
+    SettingsSlot() =
+        Settings{root.empty() ? "/" : ResolveLinks(root),
                  Variable("TESVAR_SIM_ANSWERS"), Variable("TESVAR_SIM_EVENTS")};
   }
-  return *settings;
+  return *SettingsSlot();
 }
 
 void ResetSessionForTesting() {
@@ -91,9 +85,8 @@ std::string NormalizePath(std::string_view path) {
 
 std::string Parent(std::string_view path) {
   const std::size_t slash = path.rfind('/');
-  return slash == 0 || slash == std::string_view::npos
-             ? "/"
-             : std::string(path.substr(0, slash));
+  return std::string(slash == 0 || slash == path.npos ? "/"
+                                                      : path.substr(0, slash));
 }
 
 std::string Name(std::string_view path) {
@@ -103,40 +96,30 @@ std::string Name(std::string_view path) {
 std::string HostPath(std::string_view mac_path) {
   const std::string& root = CurrentSettings().root;
   const std::string path = NormalizePath(mac_path);
-  if (root == "/") return path;
-  return path == "/" ? root : root + path;
+  return root == "/" ? path : path == "/" ? root : root + path;
 }
 
 std::string MacPath(std::string_view host_path) {
   const std::string& root = CurrentSettings().root;
   if (root == "/") return std::string(host_path);
-  if (!IsOrIsIn(host_path, root)) return kOutsideRoot + std::string(host_path);
-  return host_path.size() == root.size()
-             ? "/"
-             : std::string(host_path.substr(root.size()));
+  if (!IsOrIsIn(host_path, root))
+    return "outside-simulated-root:" + std::string(host_path);
+  return host_path == root ? "/" : std::string(host_path.substr(root.size()));
 }
 
 std::string EnclosingBundle(const std::string& executable) {
-  const std::string macos = Parent(executable);
-  const std::string contents = Parent(macos);
-  const std::string bundle = Parent(contents);
-  const std::string name = Name(bundle);
-  if (Name(macos) != "MacOS" || Name(contents) != "Contents" ||
-      name.size() <= 4 || !name.ends_with(".app"))
-    return "";
-  return bundle;
+  const std::string macos = Parent(executable), contents = Parent(macos);
+  const std::string bundle = Parent(contents), name = Name(bundle);
+  const bool is_app = name.size() > 4 && name.ends_with(".app");
+  return Name(macos) == "MacOS" && Name(contents) == "Contents" && is_app
+             ? bundle
+             : "";
 }
 
-std::string HomeBin() {
-  std::string home = Variable("HOME");
-  if (const passwd* entry = getpwuid(getuid());
-      home.empty() && entry && entry->pw_dir)
-    home = entry->pw_dir;
-  return HostPath(home + "/.Trash");
-}
+std::string HomeBin() { return HostPath(Variable("HOME") + "/.Trash"); }
 
-// What the tool is told is what macOS tells: the Bin is decided from the
-// path as written and as resolved, not from how the model resolves it.
+// What the tool is told is what macOS tells: the Bin is told from the path,
+// as written and as resolved, whatever the model looked at to resolve it.
 std::string ResolveLinksOutsideBins(const std::string& host_path,
                                     bool* reached_bin) {
   std::string resolved = ResolveLinks(host_path);
