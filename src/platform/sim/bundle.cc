@@ -8,8 +8,8 @@
 #include <stdlib.h>
 
 #include "platform/sim/faults.h"
-#include "platform/sim/objects.h"
 #include "platform/sim/io.h"
+#include "platform/sim/objects.h"
 #include "platform/sim/session.h"
 
 namespace platform {

@@ -1,15 +1,12 @@
 // The file manager on the simulated Mac. A move to the Bin is a rename into
 // the home Bin that never replaces anything, and fails, leaving the item in
-// place, when it cannot be done (on another file system, say: the tool
-// moves only what is in /Applications, so there are no volumes' Bins).
+// place, when it cannot be made (from another file system, say).
 
 #include "platform/file_manager.h"
 
 #include <fcntl.h>
 #include <stdio.h>
 #include <sys/stat.h>
-
-#include <cerrno>
 
 #include "platform/sim/events.h"
 #include "platform/sim/faults.h"
@@ -20,30 +17,26 @@
 namespace platform {
 namespace {
 
-// "Tesvar.app", then "Tesvar 2.app", "Tesvar 3.app", ...
-std::string BinName(const std::string& name, int attempt) {
-  const std::size_t dot = name.rfind('.');
-  const std::size_t stem =
-      dot == std::string::npos || dot == 0 ? name.size() : dot;
-  return attempt == 1 ? name
-                      : name.substr(0, stem) + " " + std::to_string(attempt) +
-                            name.substr(stem);
-}
-
 // Moves the item itself (a link is moved, never what it leads to) into the
-// Bin under the first free name; the new host path, or empty.
+// Bin under the first free name: "Tesvar.app", "Tesvar 2.app", ... The new
+// host path, or empty.
 std::string MoveToBin(const std::string& path) {
-  const std::string mac = sim::NormalizePath(path);
-  const std::string item = sim::HostPath(mac);
-  const std::string bin = sim::HomeBin();
+  const std::string mac = sim::NormalizePath(path), name = sim::Name(mac);
+  const std::string item = sim::HostPath(mac), bin = sim::HomeBin();
+  const std::size_t dot = name.rfind('.');
+  const std::size_t stem = dot == 0 || dot == name.npos ? name.size() : dot;
   struct stat st;
   // The folder it is in is looked into; so nothing is moved out of a Bin.
   if (mac == "/" || sim::ReachesBin(sim::HostPath(sim::Parent(mac))) ||
       lstat(item.c_str(), &st) != 0)
     return "";
-  mkdir(bin.c_str(), 0700);  // What is there already is the rename's to try.
+  mkdir(bin.c_str(), 0700);  // Whatever is there is the rename's to judge.
   for (int attempt = 1; attempt <= 10000; ++attempt) {
-    const std::string target = bin + "/" + BinName(sim::Name(mac), attempt);
+    const std::string target =
+        bin + "/" +
+        (attempt == 1 ? name
+                      : name.substr(0, stem) + " " + std::to_string(attempt) +
+                            name.substr(stem));
     if (sim::RetryOnEintr([&] {
           return renameat2(AT_FDCWD, item.c_str(), AT_FDCWD, target.c_str(),
                            RENAME_NOREPLACE);
@@ -59,9 +52,8 @@ std::string MoveToBin(const std::string& path) {
 Existence ExistenceAtPath(const std::string& path) {
   if (sim::FaultAt("ExistenceAtPath")) return Existence::kUnknown;
   const std::string host = sim::HostPath(path);
-  // The Bin is private: looking there fails as macOS's privacy rule fails
-  // it, with EPERM.
   struct stat st;
+  // The Bin is private: a look there fails, as macOS fails it, with EPERM.
   if (sim::ReachesBin(host)) return Existence::kUnknown;
   if (stat(host.c_str(), &st) == 0) return Existence::kExists;
   return errno == ENOENT || errno == ENOTDIR || errno == ELOOP

@@ -7,7 +7,6 @@
 #include <fcntl.h>
 #include <limits.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include "platform/sim/faults.h"
 #include "platform/sim/io.h"
@@ -18,13 +17,13 @@ namespace platform {
 namespace {
 
 // Where the kernel says the folder open at |fd| is, a host path; empty when
-// it has been removed (which the link tells only by a suffix that a name
-// can also have: its link count says it) or the kernel cannot say.
-std::string HostPathOf(int fd) {
+// it cannot say or the folder was removed (which the link tells only by a
+// suffix that a name can also have: the link count says it).
+std::string HostPathOf(const FolderRef& folder) {
   struct stat st;
   char target[PATH_MAX];
-  const std::string link = "/proc/self/fd/" + std::to_string(fd);
-  const ssize_t n = fstat(fd, &st) == 0 && st.st_nlink != 0
+  const std::string link = "/proc/self/fd/" + std::to_string(folder->fd);
+  const ssize_t n = fstat(folder->fd, &st) == 0 && st.st_nlink != 0
                         ? readlink(link.c_str(), target, sizeof target)
                         : -1;
   if (n <= 0 || n >= PATH_MAX || target[0] != '/') return "";
@@ -35,8 +34,7 @@ std::string HostPathOf(int fd) {
 
 FolderRef OpenFolder(const URLRef& url) {
   if (sim::FaultAt("OpenFolder")) return nullptr;
-  const std::string path = Path(url);
-  const std::string host = sim::HostPath(path);
+  const std::string path = Path(url), host = sim::HostPath(path);
   // The Bin is private: nothing in it is opened.
   if (path.empty() || sim::ReachesBin(host)) return nullptr;
   const int fd = sim::RetryOnEintr([&] {
@@ -47,16 +45,15 @@ FolderRef OpenFolder(const URLRef& url) {
 
 std::string PathOfFolder(const FolderRef& folder) {
   if (sim::FaultAt("PathOfFolder")) return "";
-  const std::string host = folder ? HostPathOf(folder->fd) : "";
+  const std::string host = folder ? HostPathOf(folder) : "";
   return host.empty() ? "" : sim::MacPath(host);
 }
 
 std::optional<std::string> IdentifierInFolder(const FolderRef& folder) {
   if (sim::FaultAt("IdentifierInFolder")) return std::nullopt;
   // Nothing in the Bin is read, however it is reached: not through a folder
-  // held open since before it was moved there, nor through a link that leads
-  // there; nor is a folder that cannot say where it is.
-  const std::string here = folder ? HostPathOf(folder->fd) : "";
+  // held since before it went there, nor through a link that leads there.
+  const std::string here = folder ? HostPathOf(folder) : "";
   if (here.empty() || sim::ReachesBin(here + "/Contents/Info.plist"))
     return std::nullopt;
   return sim::InfoPlistStringAt(folder->fd, "Contents/Info.plist",

@@ -12,19 +12,17 @@
 namespace sim {
 namespace {
 
-// libplist 2.2, as Debian 12 ships it, has no limits that can be set, and
-// lists within the size cap crash it (tried against that very library): it
-// recurses once per level as it parses a binary list and as it frees any
-// list (130,000 nested binary arrays overflow an 8 MiB stack, 149,000
-// unclosed <array> tags a 4 MiB one), and it parses a shared object of a
-// binary list anew at every reference (460 bytes whose every level refers
-// twice to the next, or a 500 KB string referred to 200,000 times, exhaust
-// memory). So a list may hold at most kMaxPlistContainers dictionaries and
-// arrays, which bounds the depth; and a binary list may refer to no
-// container twice nor to its top, which leaves no cycle and no shared
-// container, and to at most kMaxInfoPlistBytes of strings and data in all.
-// Real Info.plists hold a few dozen containers, and CoreFoundation's writer
-// shares none ("Do not unique dictionaries or arrays": CFBinaryPList.c).
+// libplist 2.2 (Debian 12) sets no limits, and lists within the size cap
+// crash it (tried against that very library): it recurses once per level as
+// it parses a binary list and as it frees any list (130,000 nested binary
+// arrays overflow an 8 MiB stack, 149,000 unclosed <array> tags a 4 MiB
+// one), and it parses a binary list's shared object anew at every reference
+// (every level referring twice to the next, or a 500 KB string referred to
+// 200,000 times, exhaust memory). Hence the limits in io.h: few containers
+// bound the depth; a container referred to once and the top never leave no
+// cycle nor sharing. Real Info.plists hold a few dozen containers, and
+// CoreFoundation's writer shares none ("Do not unique dictionaries or
+// arrays": CFBinaryPList.c).
 
 constexpr std::string_view kBinaryMagic = "bplist00";
 
@@ -33,8 +31,7 @@ bool XmlWithinLimits(std::string_view data) {
   // container it can build, whatever comments may hide.
   std::size_t containers = 0;
   for (const std::string_view tag : {"<dict", "<array"})
-    for (std::size_t at = data.find(tag); at != std::string_view::npos;
-         at = data.find(tag, at + 1))
+    for (std::size_t at = 0; (at = data.find(tag, at)) != data.npos; ++at)
       ++containers;
   return containers <= kMaxPlistContainers;
 }
@@ -115,13 +112,11 @@ bool BinaryWithinLimits(std::string_view d) {
 
 std::optional<std::string> TopLevelString(std::string_view data,
                                           const char* key) {
-  if (data.size() > kMaxInfoPlistBytes) return std::nullopt;
   plist_t parsed = nullptr;
-  const uint32_t size = static_cast<uint32_t>(data.size());
-  if (!data.starts_with(kBinaryMagic) ? XmlWithinLimits(data)
-                                      : BinaryWithinLimits(data))
-    (data.starts_with(kBinaryMagic) ? plist_from_bin : plist_from_xml)(
-        data.data(), size, &parsed);
+  if (data.size() <= kMaxInfoPlistBytes &&
+      (data.starts_with(kBinaryMagic) ? BinaryWithinLimits(data)
+                                      : XmlWithinLimits(data)))
+    plist_from_memory(data.data(), static_cast<uint32_t>(data.size()), &parsed);
   const std::unique_ptr<void, void (*)(plist_t)> root(parsed, plist_free);
   const plist_t value = parsed && plist_get_node_type(parsed) == PLIST_DICT
                             ? plist_dict_get_item(parsed, key)
@@ -130,8 +125,8 @@ std::optional<std::string> TopLevelString(std::string_view data,
   const char* chars = value && plist_get_node_type(value) == PLIST_STRING
                           ? plist_get_string_ptr(value, &length)
                           : nullptr;
-  if (!chars) return std::nullopt;
-  return std::string(chars, static_cast<std::size_t>(length));
+  return chars ? std::optional<std::string>(std::in_place, chars, length)
+               : std::nullopt;
 }
 
 std::optional<std::string> InfoPlistStringAt(int dirfd, const std::string& path,

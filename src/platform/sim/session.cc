@@ -2,7 +2,6 @@
 
 #include <limits.h>
 #include <stdlib.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <optional>
@@ -15,10 +14,7 @@
 namespace sim {
 namespace {
 
-std::optional<Settings>& SettingsSlot() {
-  static std::optional<Settings> settings;
-  return settings;
-}
+std::optional<Settings> current;  // Constant-initialized: no order issue.
 
 std::string Variable(const char* name) {
   const char* value = getenv(name);
@@ -50,20 +46,17 @@ bool LiesInBin(const std::string& host_path) {
 }  // namespace
 
 const Settings& CurrentSettings() {
-  if (!SettingsSlot()) {
-    std::string root = Variable("TESVAR_SIM_ROOT");
-    char cwd[PATH_MAX];
-    if (!root.empty() && root.front() != '/' && getcwd(cwd, sizeof cwd))
-      root = std::string(cwd) + "/" + root;
-    SettingsSlot() =
+  if (!current) {
+    const std::string root = Variable("TESVAR_SIM_ROOT");
+    current =
         Settings{root.empty() ? "/" : ResolveLinks(root),
                  Variable("TESVAR_SIM_ANSWERS"), Variable("TESVAR_SIM_EVENTS")};
   }
-  return *SettingsSlot();
+  return *current;
 }
 
 void ResetSessionForTesting() {
-  SettingsSlot().reset();
+  current.reset();
   CloseAnswers();
   CloseEventLog();
   ForgetFaults();
@@ -122,7 +115,7 @@ std::string HomeBin() { return HostPath(Variable("HOME") + "/.Trash"); }
 // as written and as resolved, whatever the model looked at to resolve it.
 std::string ResolveLinksOutsideBins(const std::string& host_path,
                                     bool* reached_bin) {
-  std::string resolved = ResolveLinks(host_path);
+  const std::string resolved = ResolveLinks(host_path);
   *reached_bin = LiesInBin(host_path) || LiesInBin(resolved);
   return resolved;
 }

@@ -13,12 +13,6 @@ URLRef FileURLWithPath(const std::string& path) {
 
 URLRef URLWithString(const std::string& string) {
   if (sim::FaultAt("URLWithString")) return nullptr;
-  // Characters that no link may hold; the platform makes no URL of them.
-  for (unsigned char c : string)
-    if (c <= 0x20 || c >= 0x7F ||
-        std::string_view("\"<>\\^`{|}").find(c) != std::string_view::npos)
-      return nullptr;
-  if (string.empty()) return nullptr;
   return std::make_shared<URL>(string, /*is_file=*/false);
 }
 

@@ -13,9 +13,9 @@
 #include "platform/sim/check_in.h"
 #include "platform/sim/events.h"
 #include "platform/sim/faults.h"
+#include "platform/sim/io.h"
 #include "platform/sim/launches.h"
 #include "platform/sim/objects.h"
-#include "platform/sim/io.h"
 #include "platform/sim/process.h"
 #include "platform/sim/session.h"
 
