@@ -4,8 +4,8 @@
 #include "platform/bundle.h"
 
 #include <fcntl.h>
-#include <limits.h>
-#include <stdlib.h>
+
+#include <filesystem>
 
 #include "platform/sim/faults.h"
 #include "platform/sim/io.h"
@@ -17,10 +17,9 @@ namespace platform {
 BundleRef MainBundle() {
   if (sim::FaultAt("MainBundle")) return nullptr;
   auto bundle = std::make_shared<Bundle>();
-  char executable[PATH_MAX];
-  const std::string enclosing = realpath("/proc/self/exe", executable)
-                                    ? sim::EnclosingBundle(executable)
-                                    : "";
+  std::error_code error;  // Then no path, and no bundle around it.
+  const std::string enclosing = sim::EnclosingBundle(
+      std::filesystem::canonical("/proc/self/exe", error).string());
   if (!enclosing.empty())
     bundle->identifier = sim::InfoPlistStringAt(
         AT_FDCWD, enclosing + "/Contents/Info.plist", "CFBundleIdentifier");

@@ -5,8 +5,9 @@
 #include "platform/folder.h"
 
 #include <fcntl.h>
-#include <limits.h>
 #include <sys/stat.h>
+
+#include <filesystem>
 
 #include "platform/sim/faults.h"
 #include "platform/sim/io.h"
@@ -21,13 +22,13 @@ namespace {
 // suffix that a name can also have: the link count says it).
 std::string HostPathOf(const FolderRef& folder) {
   struct stat st;
-  char target[PATH_MAX];
-  const std::string link = "/proc/self/fd/" + std::to_string(folder->fd);
-  const ssize_t n = fstat(folder->fd, &st) == 0 && st.st_nlink != 0
-                        ? readlink(link.c_str(), target, sizeof target)
-                        : -1;
-  if (n <= 0 || n >= PATH_MAX || target[0] != '/') return "";
-  return std::string(target, static_cast<std::size_t>(n));
+  std::error_code error;
+  const std::string path =
+      fstat(folder->fd, &st) == 0 && st.st_nlink != 0
+          ? std::filesystem::read_symlink(
+                "/proc/self/fd/" + std::to_string(folder->fd), error)
+          : "";
+  return path.starts_with('/') ? path : "";
 }
 
 }  // namespace

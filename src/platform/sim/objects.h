@@ -18,8 +18,6 @@ namespace platform {
 
 class URL {
  public:
-  URL(std::string text, bool is_file)
-      : text(std::move(text)), is_file(is_file) {}
   // A Mac path for a file URL, the whole link otherwise.
   std::string text;
   bool is_file;
