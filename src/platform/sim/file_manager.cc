@@ -32,11 +32,9 @@ std::string MoveToBin(const std::string& path) {
     return "";
   mkdir(bin.c_str(), 0700);  // Whatever is there is the rename's to judge.
   for (int attempt = 1; attempt <= 10000; ++attempt) {
-    const std::string target =
-        bin + "/" +
-        (attempt == 1 ? name
-                      : name.substr(0, stem) + " " + std::to_string(attempt) +
-                            name.substr(stem));
+    std::string target = bin + "/" + name.substr(0, stem);
+    if (attempt > 1) target.append(" ").append(std::to_string(attempt));
+    target += name.substr(stem);
     if (sim::RetryOnEintr([&] {
           return renameat2(AT_FDCWD, item.c_str(), AT_FDCWD, target.c_str(),
                            RENAME_NOREPLACE);

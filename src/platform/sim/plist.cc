@@ -12,23 +12,19 @@
 namespace sim {
 namespace {
 
-// libplist 2.2 (Debian 12) sets no limits, and lists within the size cap
-// crash it (tried against that very library): it recurses once per level as
-// it parses a binary list and as it frees any list (130,000 nested binary
-// arrays overflow an 8 MiB stack, 149,000 unclosed <array> tags a 4 MiB
-// one), and it parses a binary list's shared object anew at every reference
-// (every level referring twice to the next, or a 500 KB string referred to
-// 200,000 times, exhaust memory). Hence the limits in io.h: few containers
-// bound the depth; a container referred to once and the top never leave no
-// cycle nor sharing. Real Info.plists hold a few dozen containers, and
-// CoreFoundation's writer shares none ("Do not unique dictionaries or
-// arrays": CFBinaryPList.c).
+// Why the limits: libplist 2.2 (Debian 12) sets none, and lists within the
+// size cap crash it (tried): it recurses once per level as it parses a
+// binary list and frees any list (130,000 nested binary arrays, 149,000
+// unclosed <array> tags overflow the stack), and it parses a binary list's
+// shared object anew at every reference (levels each referring twice to the
+// next, a 500 KB string referred to 200,000 times exhaust memory). Real
+// Info.plists hold a few dozen containers, and CoreFoundation's writer
+// shares none ("Do not unique dictionaries or arrays": CFBinaryPList.c).
 
 constexpr std::string_view kBinaryMagic = "bplist00";
 
 bool XmlWithinLimits(std::string_view data) {
-  // libplist reads a tag's name right after its "<", so this counts every
-  // container it can build, whatever comments may hide.
+  // libplist reads a tag's name right after its "<": comments hide none.
   std::size_t containers = 0;
   for (const std::string_view tag : {"<dict", "<array"})
     for (std::size_t at = 0; (at = data.find(tag, at)) != data.npos; ++at)

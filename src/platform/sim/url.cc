@@ -30,11 +30,9 @@ URLRef URLByResolvingSymlinksInPath(const URLRef& url) {
   if (reached_bin) return nullptr;
   // As NSURL does: "/private/var/x" is "/var/x" when that names an existing
   // file, here through the simulated Mac's /var, a link to /private/var.
-  const std::string shorter =
-      resolved.starts_with("/private/") ? resolved.substr(8) : "";
-  const bool exists =
-      !shorter.empty() && ExistenceAtPath(shorter) == Existence::kExists;
-  return std::make_shared<URL>(exists ? shorter : resolved, /*is_file=*/true);
+  const bool strip = resolved.starts_with("/private/") &&
+                     ExistenceAtPath(resolved.substr(8)) == Existence::kExists;
+  return FileURLWithPath(strip ? resolved.substr(8) : resolved);
 }
 
 }  // namespace platform
