@@ -66,10 +66,9 @@ bool BinaryWithinLimits(std::string_view d) {
     const int kind = static_cast<uint8_t>(d[offset]) >> 4;
     // Bytes in a unit of data and of ASCII and UTF-16 strings; indexes in an
     // entry of an array, a set and a dictionary.
-    const std::size_t bytes = kind == 4 || kind == 5 ? 1 : kind == 6 ? 2 : 0;
-    const std::size_t indexes = kind == 0xA || kind == 0xC ? 1
-                                : kind == 0xD              ? 2
-                                                           : 0;
+    const std::size_t bytes = (kind == 4 || kind == 5) + 2 * (kind == 6);
+    const std::size_t indexes =
+        (kind == 0xA || kind == 0xC) + 2 * (kind == 0xD);
     std::size_t body = offset + 1;
     uint64_t count = d[offset] & 0x0F;
     if (count == 0x0F && bytes + indexes != 0) {
