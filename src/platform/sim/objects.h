@@ -2,8 +2,6 @@
 #ifndef TESVAR_PLATFORM_SIM_OBJECTS_H_
 #define TESVAR_PLATFORM_SIM_OBJECTS_H_
 
-#include <sys/types.h>
-
 #include <chrono>
 #include <memory>
 #include <nlohmann/json.hpp>

@@ -38,11 +38,6 @@ bool IsOrIsIn(std::string_view path, std::string_view folder) {
          (path.size() == folder.size() || path[folder.size()] == '/');
 }
 
-bool LiesInBin(const std::string& host_path) {
-  const std::string bin = HomeBin();
-  return IsOrIsIn(host_path, bin) || IsOrIsIn(host_path, ResolveLinks(bin));
-}
-
 }  // namespace
 
 const Settings& CurrentSettings() {
@@ -115,8 +110,9 @@ std::string HomeBin() { return HostPath(Variable("HOME") + "/.Trash"); }
 // as written and as resolved, whatever the model looked at to resolve it.
 std::string ResolveLinksOutsideBins(const std::string& host_path,
                                     bool* reached_bin) {
-  const std::string resolved = ResolveLinks(host_path);
-  *reached_bin = LiesInBin(host_path) || LiesInBin(resolved);
+  const std::string bin = HomeBin(), resolved = ResolveLinks(host_path);
+  *reached_bin =
+      IsOrIsIn(host_path, bin) || IsOrIsIn(resolved, ResolveLinks(bin));
   return resolved;
 }
 
