@@ -52,7 +52,7 @@ core M14 plist.cc "Info.plist: a link inside the bundle is not followed" 's/O_RD
 core M15 plist.cc "Info.plist: a file that is not regular (FIFO) is opened and read" 's/ && S_ISREG\(st\.st_mode\)//'
 core M16 ../folder.h "Info.plist size bound 1 MiB -> 16 MiB" 's/kMaxInfoPlistBytes = 1 << 20/kMaxInfoPlistBytes = 16 << 20/'
 core M17 folder.cc "IdentifierInFolder: the Bin's privacy dropped" 's/if \(here\.empty\(\) \|\| sim::ReachesBin\([^)]*\)\)/if (here.empty())/'
-core M18 session.cc "the Bin is not private anywhere" 's/(\*reached_bin =)/$1 false;\n  (void)/'
+core M18 session.cc "the Bin is not private anywhere" 's/(\*reached_bin =)/$1 false \&\& (/' 's/(IsOrIsIn\(resolved, ResolveLinks\(bin\)\));/$1);/'
 core M19 file_manager.cc "the move lands beside the old place (renamed 'X 2.app')" 's/bin = sim::HomeBin\(\);/bin = sim::HostPath(sim::Parent(mac));/'
 core M20 file_manager.cc "moving a link moves its target" 's/const std::string item = sim::HostPath\(mac\), bin/bool ignored = false;\n  const std::string item = sim::ResolveLinksOutsideBins(sim::HostPath(mac), &ignored), bin/'
 core M21 file_manager.cc "a name collision in the Bin replaces the item there" 's/RENAME_NOREPLACE/0/'
