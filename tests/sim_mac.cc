@@ -20,7 +20,7 @@
 
 #include "platform/sim/check_in.h"
 #include "platform/sim/process.h"
-#include "platform/sim/reset_for_testing.h"
+#include "platform/sim/session.h"
 
 namespace testing_sim {
 namespace fs = std::filesystem;

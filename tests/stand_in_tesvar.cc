@@ -50,7 +50,7 @@
 #include <thread>
 
 #include "platform/sim/check_in.h"
-#include "platform/sim/paths.h"
+#include "platform/sim/session.h"
 
 extern char** environ;
 

@@ -4,32 +4,25 @@
 #include "platform/bundle.h"
 
 #include <fcntl.h>
-#include <limits.h>
-#include <stdlib.h>
-#include <unistd.h>
+
+#include <filesystem>
 
 #include "platform/sim/faults.h"
 #include "platform/sim/io.h"
 #include "platform/sim/objects.h"
-#include "platform/sim/paths.h"
-#include "platform/sim/plist.h"
+#include "platform/sim/session.h"
 
 namespace platform {
 
 BundleRef MainBundle() {
   if (sim::FaultAt("MainBundle")) return nullptr;
   auto bundle = std::make_shared<Bundle>();
-  char executable[PATH_MAX];
-  if (!realpath("/proc/self/exe", executable)) return bundle;
-  const std::string enclosing = sim::EnclosingBundle(executable);
-  if (enclosing.empty()) return bundle;
-  int error = 0;
-  const int fd = sim::OpenRegularFileAt(
-      AT_FDCWD, enclosing + "/Contents/Info.plist", &error);
-  if (fd >= 0) {
-    bundle->identifier = sim::InfoPlistStringIn(fd, "CFBundleIdentifier");
-    close(fd);
-  }
+  std::error_code error;  // Then no path, and no bundle around it.
+  const std::string enclosing = sim::EnclosingBundle(
+      std::filesystem::canonical("/proc/self/exe", error).string());
+  if (!enclosing.empty())
+    bundle->identifier = sim::InfoPlistStringAt(
+        AT_FDCWD, enclosing + "/Contents/Info.plist", "CFBundleIdentifier");
   return bundle;
 }
 

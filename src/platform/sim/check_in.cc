@@ -12,7 +12,6 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/sim/io.h"
-#include "platform/sim/plist.h"
 #include "platform/sim/session.h"
 
 namespace sim {

@@ -1,36 +1,78 @@
-// Small I/O helpers of the simulated Mac: plain system calls, retried when
-// interrupted. Nothing here throws.
+// Small I/O helpers of the simulated Mac, plain system calls retried when
+// interrupted, and its reader of Info.plist files, XML or binary, through
+// libplist behind the limits below. Nothing here throws.
 #ifndef TESVAR_PLATFORM_SIM_IO_H_
 #define TESVAR_PLATFORM_SIM_IO_H_
 
+#include <poll.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 
+#include "platform/folder.h"
+
 namespace sim {
 
-// Writes |data| to |fd|, retrying interrupted and short writes, and returns
-// how many bytes went out. On a descriptor that would block (a full pipe
-// opened non-blocking) it returns at once when nothing has gone out yet, and
-// waits a moment at most for room to finish what it began.
-std::size_t Write(int fd, std::string_view data);
+// |call|'s result, called again for as long as a signal interrupts it.
+template <typename Call>
+auto RetryOnEintr(Call call) {
+  decltype(call()) result;
+  do result = call();
+  while (result == -1 && errno == EINTR);
+  return result;
+}
+
+// Writes |data| to |fd| and returns how many bytes went out. On a full
+// non-blocking pipe, nothing goes out when nothing could at once, and a
+// write begun waits half a second at most for room to finish.
+inline std::size_t Write(int fd, std::string_view data) {
+  std::size_t written = 0;
+  while (written < data.size()) {
+    const ssize_t n = RetryOnEintr([&] {
+      return write(fd, data.data() + written, data.size() - written);
+    });
+    pollfd room{fd, POLLOUT, 0};
+    if (n > 0)
+      written += static_cast<std::size_t>(n);
+    else if (n == 0 || errno != EAGAIN || written == 0 ||
+             RetryOnEintr([&] { return poll(&room, 1, 500); }) <= 0)
+      break;
+  }
+  return written;
+}
 
 // Reads |fd| to its end into |out|. Returns 0, or the error of the read that
-// failed; EFBIG once more than |limit| bytes came.
-int ReadAll(int fd, std::size_t limit, std::string* out);
+// failed; EFBIG once more than |limit| bytes came (nothing more is read).
+inline int ReadAll(int fd, std::size_t limit, std::string* out) {
+  out->clear();
+  char buffer[16384];
+  while (out->size() <= limit) {
+    const std::size_t want = std::min(sizeof buffer, limit + 1 - out->size());
+    const ssize_t n = RetryOnEintr([&] { return read(fd, buffer, want); });
+    if (n <= 0) return n == 0 ? 0 : errno;
+    out->append(buffer, static_cast<std::size_t>(n));
+  }
+  return EFBIG;
+}
 
-// Reads |fd| into |out| up to its end or until |limit| bytes have come,
-// whichever is first; nothing beyond |limit| is read. Returns 0, or the
-// error of the read that failed.
-int ReadUpTo(int fd, std::size_t limit, std::string* out);
+using platform::kMaxInfoPlistBytes;  // The one size limit: platform/folder.h.
 
-// Opens the regular file at |path|, relative to the folder |dirfd|
-// (AT_FDCWD for the working folder or an absolute path), for reading;
-// links are followed. Anything but a regular file is refused before it is
-// opened, so that a FIFO is never opened for reading, and the open itself
-// does not wait either, should the file be replaced by one in between.
-// Returns the descriptor (close-on-exec), or -1 with |*error| set.
-int OpenRegularFileAt(int dirfd, const std::string& path, int* error);
+// Most dictionaries and arrays a list may hold (plist.cc says why).
+inline constexpr std::size_t kMaxPlistContainers = 1000;
+
+// The string under |key| in the top-level dictionary of the list |data|:
+// absent when there is none there, or |data| breaks a limit (plist.cc).
+std::optional<std::string> TopLevelString(std::string_view data,
+                                          const char* key);
+// The same of the regular file at |path| from the folder |dirfd|, links
+// followed; a FIFO is opened without waiting, and not read.
+std::optional<std::string> InfoPlistStringAt(int dirfd, const std::string& path,
+                                             const char* key);
 
 }  // namespace sim
 

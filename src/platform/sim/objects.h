@@ -2,8 +2,6 @@
 #ifndef TESVAR_PLATFORM_SIM_OBJECTS_H_
 #define TESVAR_PLATFORM_SIM_OBJECTS_H_
 
-#include <sys/types.h>
-
 #include <chrono>
 #include <memory>
 #include <nlohmann/json.hpp>
@@ -18,8 +16,6 @@ namespace platform {
 
 class URL {
  public:
-  URL(std::string text, bool is_file)
-      : text(std::move(text)), is_file(is_file) {}
   // A Mac path for a file URL, the whole link otherwise.
   std::string text;
   bool is_file;

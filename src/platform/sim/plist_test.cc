@@ -1,5 +1,3 @@
-#include "platform/sim/plist.h"
-
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <plist/plist.h>
@@ -15,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/sim/io.h"
 #include "sim_mac.h"
 
 namespace sim {

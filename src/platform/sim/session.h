@@ -1,5 +1,6 @@
-// The simulated Mac's settings, read from the environment once per process,
-// and the Mac paths that the root they name maps onto the host.
+// The simulated Mac's session: its settings, read from the environment once
+// per process; its Mac paths, mapped onto the host folder that stands for
+// the Mac's "/"; and its Bin, the home Bin only.
 #ifndef TESVAR_PLATFORM_SIM_SESSION_H_
 #define TESVAR_PLATFORM_SIM_SESSION_H_
 
@@ -9,23 +10,38 @@
 namespace sim {
 
 struct Settings {
-  // The canonical host directory that stands for the Mac's "/"
-  // (TESVAR_SIM_ROOT), "/" when unset or empty.
-  std::string root;
-  // The file of scripted dialog answers (TESVAR_SIM_ANSWERS); empty: none.
-  std::string answers;
-  // The file that events are appended to (TESVAR_SIM_EVENTS); empty: none.
-  std::string events;
+  std::string root;     // TESVAR_SIM_ROOT, links resolved; "/" when unset.
+  std::string answers;  // TESVAR_SIM_ANSWERS, the scripted answers; or "".
+  std::string events;   // TESVAR_SIM_EVENTS, the event log; or "".
 };
-
 const Settings& CurrentSettings();
 
-// Forgets the settings, so that the next use reads the environment afresh.
-void ForgetSettings();
+// For tests that run several simulated Macs in one process: forgets the
+// settings and what was opened or learnt from them.
+void ResetSessionForTesting();
 
-// A Mac path as a host path under the current root, and back.
+// "." and ".." folded lexically, never above "/"; relative is from "/".
+std::string NormalizePath(std::string_view path);
+std::string Parent(std::string_view path);  // "/" for "/x".
+std::string Name(std::string_view path);
+
+// A Mac path as a host path, always under the root, and back; a host path
+// outside the root maps to a text that is no absolute path.
 std::string HostPath(std::string_view mac_path);
 std::string MacPath(std::string_view host_path);
+
+// X.app for an executable directly in X.app/Contents/MacOS; else empty.
+std::string EnclosingBundle(const std::string& executable);
+
+std::string HomeBin();  // $HOME/.Trash, a host path.
+
+// |host_path| with its links resolved as far as it resolves: a link that
+// leads nowhere (dangling, or a loop) stays, with what follows it, as macOS
+// keeps it. |*reached_bin|: the path, as written or resolved, is the Bin or
+// in it, which is private (macOS 10.15 on, without Full Disk Access).
+std::string ResolveLinksOutsideBins(const std::string& host_path,
+                                    bool* reached_bin);
+bool ReachesBin(const std::string& host_path);
 
 }  // namespace sim
 

@@ -6,7 +6,6 @@
 #include <signal.h>
 #include <sys/wait.h>
 
-#include "platform/sim/bin.h"
 #include "platform/sim/events.h"
 #include "platform/sim/faults.h"
 #include "platform/sim/objects.h"

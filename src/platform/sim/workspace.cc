@@ -10,14 +10,12 @@
 #include <string>
 #include <utility>
 
-#include "platform/sim/bin.h"
 #include "platform/sim/check_in.h"
 #include "platform/sim/events.h"
 #include "platform/sim/faults.h"
+#include "platform/sim/io.h"
 #include "platform/sim/launches.h"
 #include "platform/sim/objects.h"
-#include "platform/sim/paths.h"
-#include "platform/sim/plist.h"
 #include "platform/sim/process.h"
 #include "platform/sim/session.h"
 

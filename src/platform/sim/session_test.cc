@@ -1,4 +1,4 @@
-#include "platform/sim/paths.h"
+#include "platform/sim/session.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -26,26 +26,32 @@ TEST(SimPaths, NormalizesWithoutClimbingAboveTheRoot) {
 }
 
 TEST(SimPaths, MapsMacPathsUnderTheRootAndBack) {
-  const std::string root = "/tmp/mac";
-  EXPECT_EQ(HostPathUnder(root, "/Applications/Tesvar.app"),
-            "/tmp/mac/Applications/Tesvar.app");
-  EXPECT_EQ(HostPathUnder(root, "/"), "/tmp/mac");
-  EXPECT_EQ(HostPathUnder(root, "/../../etc"), "/tmp/mac/etc");
-  EXPECT_EQ(HostPathUnder("/", "/usr/bin/tccutil"), "/usr/bin/tccutil");
-
-  EXPECT_EQ(MacPathUnder(root, "/tmp/mac/Applications/Tesvar.app"),
+  const std::string made = testing_sim::MakeTempDir("tesvar-root");
+  setenv("TESVAR_SIM_ROOT", made.c_str(), 1);
+  ResetSessionForTesting();
+  const std::string root = CurrentSettings().root;
+  ASSERT_EQ(root, fs::canonical(made).string());
+  EXPECT_EQ(HostPath("/Applications/Tesvar.app"),
+            root + "/Applications/Tesvar.app");
+  EXPECT_EQ(HostPath("/"), root);
+  EXPECT_EQ(HostPath("/../../etc"), root + "/etc");
+  EXPECT_EQ(MacPath(root + "/Applications/Tesvar.app"),
             "/Applications/Tesvar.app");
-  EXPECT_EQ(MacPathUnder(root, "/tmp/mac"), "/");
-  EXPECT_EQ(MacPathUnder("/", "/Applications/Tesvar.app"),
-            "/Applications/Tesvar.app");
+  EXPECT_EQ(MacPath(root), "/");
   // Outside the root, including a sibling that shares the root's prefix:
   // never an absolute Mac path, so never equal to one inside.
-  for (const char* outside : {"/tmp/macintosh/Applications/Tesvar.app",
-                              "/Applications/Tesvar.app", "/tmp"}) {
-    const std::string mac = MacPathUnder(root, outside);
+  for (const std::string& outside :
+       {root + "intosh/Applications/Tesvar.app",
+        std::string("/Applications/Tesvar.app"), Parent(root)}) {
+    const std::string mac = MacPath(outside);
     EXPECT_NE(mac.front(), '/') << outside;
     EXPECT_NE(mac, "/Applications/Tesvar.app") << outside;
   }
+  unsetenv("TESVAR_SIM_ROOT");
+  ResetSessionForTesting();
+  EXPECT_EQ(HostPath("/usr/bin/tccutil"), "/usr/bin/tccutil");
+  EXPECT_EQ(MacPath("/Applications/Tesvar.app"), "/Applications/Tesvar.app");
+  fs::remove_all(made);
 }
 
 TEST(SimPaths, FindsTheBundleThatEnclosesAnExecutable) {
@@ -99,8 +105,11 @@ TEST_F(ResolveLinksTest, ReplacesEveryLinkAndKeepsTheRestAsWritten) {
       {"/real/up/../Tesvar.app", "/real/Tesvar.app"},  // ".." after a link.
       {"/nothing/../real", "/real"},
   };
-  for (const auto& [in, out] : cases)
-    EXPECT_EQ(ResolveLinks(dir_ + in), dir_ + out) << in;
+  for (const auto& [in, out] : cases) {
+    bool in_bin = true;
+    EXPECT_EQ(ResolveLinksOutsideBins(dir_ + in, &in_bin), dir_ + out) << in;
+    EXPECT_FALSE(in_bin) << in;
+  }
 }
 
 }  // namespace
