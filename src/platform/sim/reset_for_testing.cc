@@ -3,7 +3,7 @@
 #include "platform/sim/answers.h"
 #include "platform/sim/events.h"
 #include "platform/sim/faults.h"
-#include "platform/sim/launches.h"
+#include "platform/sim/process.h"
 #include "platform/sim/session.h"
 
 namespace sim {

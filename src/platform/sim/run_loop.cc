@@ -4,25 +4,22 @@
 
 #include "platform/run_loop.h"
 
-#include <chrono>
+#include <algorithm>
 
 #include "platform/sim/objects.h"
 #include "platform/sim/process.h"
 
 namespace platform {
-namespace {
 
 using Clock = std::chrono::steady_clock;
 
-}  // namespace
-
 DateRef DateWithTimeIntervalSinceNow(double seconds) {
   // Far-off dates are clamped, so that the arithmetic cannot overflow.
-  constexpr double kFarFuture = 1e9;
-  seconds = std::max(-kFarFuture, std::min(seconds, kFarFuture));
+  const std::chrono::duration<double> clamped(
+      std::max(-1e9, std::min(seconds, 1e9)));
   auto date = std::make_shared<Date>();
-  date->when = Clock::now() + std::chrono::duration_cast<Clock::duration>(
-                                  std::chrono::duration<double>(seconds));
+  date->when =
+      Clock::now() + std::chrono::duration_cast<Clock::duration>(clamped);
   return date;
 }
 

@@ -6,52 +6,39 @@
 #include "platform/workspace.h"
 
 #include <fcntl.h>
-
-#include <string>
-#include <utility>
+#include <unistd.h>
 
 #include "platform/sim/bin.h"
 #include "platform/sim/check_in.h"
 #include "platform/sim/events.h"
 #include "platform/sim/faults.h"
-#include "platform/sim/launches.h"
 #include "platform/sim/objects.h"
-#include "platform/sim/paths.h"
 #include "platform/sim/plist.h"
-#include "platform/sim/process.h"
 #include "platform/sim/session.h"
 
 namespace platform {
 namespace {
 
-// A bundle's executable must name a file in Contents/MacOS itself, never a
-// path that leads elsewhere.
-bool IsPlainFileName(const std::string& name) {
-  return !name.empty() && name != "." && name != ".." &&
-         name.find('/') == std::string::npos;
-}
-
 // Whether an application of the bundle at |resolved| (a host path, links
 // resolved) runs: one that checked in, or one this process opened.
 bool IsRunning(const std::string& resolved) {
-  if (auto apps = sim::CheckedInAt(sim::CurrentSettings().root)) {
-    bool found = false;
-    for (const sim::CheckedIn& app : *apps) {
-      bool in_bin = false;
-      found |= sim::ResolveLinksOutsideBins(sim::HostPath(app.bundle),
-                                            &in_bin) == resolved &&
-               !in_bin;
-      close(app.entry);
-    }
-    if (found) return true;
+  bool found = false;
+  for (const sim::CheckedIn& app :
+       sim::CheckedInAt(sim::CurrentSettings().root)
+           .value_or(std::vector<sim::CheckedIn>{})) {
+    bool in_bin = false;
+    found |= sim::ResolveLinksOutsideBins(sim::HostPath(app.bundle), &in_bin) ==
+                 resolved &&
+             !in_bin;
+    close(app.entry);
   }
-  for (const sim::Launch* launch : sim::RunningLaunches())
-    if (launch->resolved == resolved) return true;
-  return false;
+  for (const std::shared_ptr<sim::Process>& child : sim::RunningChildren())
+    found |= child->resolved == resolved;
+  return found;
 }
 
-// Starts the bundle's executable, detached, and remembers it; false when it
-// cannot be started.
+// Starts the bundle's executable, detached, and remembers it as an app
+// opened; false when it cannot be started.
 bool Launch(const std::string& path, const std::string& bundle,
             const std::string& resolved) {
   const std::string plist = bundle + "/Contents/Info.plist";
@@ -59,21 +46,22 @@ bool Launch(const std::string& path, const std::string& bundle,
       sim::InfoPlistStringAt(AT_FDCWD, plist, "CFBundleExecutable");
   const std::optional<std::string> identifier =
       sim::InfoPlistStringAt(AT_FDCWD, plist, "CFBundleIdentifier");
-  if (!name || !IsPlainFileName(*name) || !identifier) return false;
-  sim::Process::SpawnOptions options;
-  options.detach = true;
-  std::shared_ptr<sim::Process> process =
-      sim::Process::Spawn(bundle + "/Contents/MacOS/" + *name, {}, options);
+  // The executable is a file in Contents/MacOS itself, never a path.
+  if (!name || name->find('/') != std::string::npos || !identifier)
+    return false;
+  std::shared_ptr<sim::Process> process = sim::Process::Spawn(
+      bundle + "/Contents/MacOS/" + *name, {}, {.detach = true});
   if (!process) return false;
-  sim::RememberLaunch({path, resolved, *identifier, std::move(process)});
+  process->bundle = path;
+  process->resolved = resolved;
+  process->identifier = *identifier;
   return true;
 }
 
 }  // namespace
 
 void OpenURL(const URLRef& url) {
-  if (sim::FaultAt("OpenURL")) return;
-  if (!url) return;
+  if (sim::FaultAt("OpenURL") || !url) return;
   sim::Event event = sim::MakeEvent("open-url");
   event["url"] = url->text;
   sim::RecordEvent(event);
