@@ -22,7 +22,6 @@
 #include <stdexcept>
 #include <thread>
 
-#include "platform/sim/check_in.h"
 #include "platform/sim/process.h"
 #include "platform/sim/reset_for_testing.h"
 

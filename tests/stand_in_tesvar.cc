@@ -49,7 +49,7 @@
 #include <string>
 #include <thread>
 
-#include "platform/sim/check_in.h"
+#include "platform/sim/process.h"
 #include "platform/sim/paths.h"
 
 extern char** environ;

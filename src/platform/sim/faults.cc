@@ -15,7 +15,6 @@
 #include <vector>
 
 #include "platform/sim/bin.h"
-#include "platform/sim/check_in.h"
 #include "platform/sim/events.h"
 #include "platform/sim/process.h"
 #include "platform/sim/session.h"
@@ -118,16 +117,16 @@ bool PutLink(Switch& state, Event&) {
 // Starts the bundle at the install path as opening it would, and waits for
 // it to check in.
 bool StartTesvar(Switch&, Event& event) {
-  const std::shared_ptr<Process> tesvar = Process::Spawn(
-      HostPath(kApp) + "/Contents/MacOS/Tesvar", {}, {.detach = true});
+  const std::shared_ptr<Process> tesvar =
+      Spawn(HostPath(kApp) + "/Contents/MacOS/Tesvar", {}, true, true);
   if (!tesvar) return false;
-  const std::string entry = CheckInFolder(CurrentSettings().root) + "/" +
-                            std::to_string(tesvar->pid());
+  const std::string entry =
+      CheckInFolder(CurrentSettings().root) + "/" + std::to_string(tesvar->pid);
   const auto checked_in = [&entry] { return access(entry.c_str(), F_OK) == 0; };
   if (!Awaited([&] { return checked_in() || tesvar->HasExited(); }) ||
       !checked_in())
     return false;
-  event["pid"] = tesvar->pid();
+  event["pid"] = tesvar->pid;
   return true;
 }
 

@@ -4,38 +4,76 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <filesystem>
+#include <nlohmann/json.hpp>
+
+#include "platform/sim/plist.h"
+#include "platform/sim/session.h"
 
 extern char** environ;
 
 namespace sim {
 namespace {
 
-// Every child until it has been reaped. Never destroyed: the apps the
-// workspace opened are left running when the tool exits.
-std::vector<std::shared_ptr<Process>>& Children() {
-  static auto* children = new std::vector<std::shared_ptr<Process>>;
-  return *children;
-}
-
-// Never destroyed: a running application released as the tool exits
-// unwatches itself from it.
-std::vector<int>& WatchList() {
-  static auto* watched = new std::vector<int>;
-  return *watched;
-}
-
+// Never destroyed: the apps the workspace opened outlive the tool, and a
+// running application released as it exits unwatches itself.
+auto& children = *new std::vector<std::shared_ptr<Process>>;
+auto& watched = *new std::vector<int>;
 SliceCounts slices;
+
+// The entry open at |fd| read into |app|; false when it is not one.
+bool ReadEntry(int fd, CheckedIn* app) {
+  char text[4096];
+  const ssize_t n = read(fd, text, sizeof text);
+  const auto entry = nlohmann::json::parse(text, text + std::max<ssize_t>(n, 0),
+                                           nullptr, /*exceptions=*/false);
+  if (!entry.is_object()) return false;
+  const nlohmann::json bundle = entry.value("bundle", nlohmann::json());
+  const nlohmann::json identifier = entry.value("identifier", nlohmann::json());
+  const nlohmann::json since = entry.value("since", nlohmann::json());
+  if (!bundle.is_string() || !identifier.is_string() ||
+      !since.is_number_integer())
+    return false;
+  app->bundle = bundle.get<std::string>();
+  app->identifier = identifier.get<std::string>();
+  app->since = since.get<int64_t>();
+  return true;
+}
+
+// fcntl(2) with |command| and a lock of |type| over the whole of |fd|'s file.
+bool WholeFileLock(int fd, int command, short type, struct flock* lock) {
+  *lock = {};
+  lock->l_type = type;
+  return fcntl(fd, command, lock) == 0;
+}
 
 }  // namespace
 
-std::shared_ptr<Process> Process::Spawn(const std::string& executable,
-                                        const std::vector<std::string>& args,
-                                        const SpawnOptions& options) {
+Process::~Process() {
+  if (pidfd >= 0) close(pidfd);
+}
+
+bool Process::HasExited() {
+  int wait_status = 0;
+  const pid_t done = exited ? 0 : waitpid(pid, &wait_status, WNOHANG);
+  if (done == pid) status = wait_status;
+  return exited = exited || done != 0;  // Below 0: reaped elsewhere.
+}
+
+bool Process::Signal(int signal) {
+  return !HasExited() && kill(pid, signal) == 0;
+}
+
+std::shared_ptr<Process> Spawn(const std::string& executable,
+                               const std::vector<std::string>& args,
+                               bool output_to_null, bool detached) {
   posix_spawnattr_t attr;
   posix_spawn_file_actions_t actions;
   posix_spawnattr_init(&attr);
@@ -45,59 +83,40 @@ std::shared_ptr<Process> Process::Spawn(const std::string& executable,
   posix_spawnattr_setsigmask(&attr, &signals);
   sigfillset(&signals);
   posix_spawnattr_setsigdefault(&attr, &signals);
-  posix_spawnattr_setflags(&attr,
-                           POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF |
-                               (options.detach ? POSIX_SPAWN_SETSID : 0));
-  if (options.detach)
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  for (int fd = 1; options.output_to_null && fd <= 2; ++fd)
-    posix_spawn_file_actions_addopen(&actions, fd, "/dev/null", O_WRONLY, 0);
+  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK |
+                                      POSIX_SPAWN_SETSIGDEF |
+                                      (detached ? POSIX_SPAWN_SETSID : 0));
+  // Input (detached), output and error (to null) on the null device.
+  for (int fd = detached ? 0 : 1; fd <= (output_to_null ? 2 : 0); ++fd)
+    posix_spawn_file_actions_addopen(&actions, fd, "/dev/null",
+                                     fd ? O_WRONLY : O_RDONLY, 0);
   posix_spawn_file_actions_addclosefrom_np(&actions, 3);
   std::vector<char*> argv{const_cast<char*>(executable.c_str())};
   for (const std::string& arg : args)
     argv.push_back(const_cast<char*>(arg.c_str()));
   argv.push_back(nullptr);
-  // SIGCHLD back at its default, so that children's statuses can be read
-  // even when the tool was started with it ignored.
+  // So that children's statuses can be read even when the tool was started
+  // with SIGCHLD ignored.
   signal(SIGCHLD, SIG_DFL);
-  pid_t pid;
-  const int error = posix_spawn(&pid, executable.c_str(), &actions, &attr,
-                                argv.data(), environ);
+  auto child = std::make_shared<Process>();
+  const int error = posix_spawn(&child->pid, executable.c_str(), &actions,
+                                &attr, argv.data(), environ);
   posix_spawnattr_destroy(&attr);
   posix_spawn_file_actions_destroy(&actions);
   if (error != 0) return nullptr;
+  child->pidfd = OpenPidfd(child->pid);
   RunningChildren();
-  Children().push_back(std::make_shared<Process>(pid, OpenPidfd(pid)));
-  return Children().back();
-}
-
-Process::~Process() {
-  if (pidfd_ >= 0) close(pidfd_);
-}
-
-bool Process::HasExited() {
-  int status;
-  if (!exited_) {
-    const pid_t done = waitpid(pid_, &status, WNOHANG);
-    if (done == pid_) wait_status_ = status;
-    exited_ = done != 0;  // Below 0: reaped elsewhere, its status unknown.
-  }
-  return exited_;
-}
-
-bool Process::Signal(int signal) {
-  return !HasExited() && kill(pid_, signal) == 0;
+  children.push_back(child);
+  return child;
 }
 
 std::vector<std::shared_ptr<Process>> RunningChildren() {
-  std::erase_if(Children(),
-                [](const auto& child) { return child->HasExited(); });
-  return Children();
+  std::erase_if(children, [](const auto& child) { return child->HasExited(); });
+  return children;
 }
 
 void ForgetLaunches() {
-  for (const std::shared_ptr<Process>& child : Children())
-    child->identifier = child->resolved = child->bundle = "";
+  for (const auto& child : children) child->identifier = child->resolved = "";
 }
 
 int OpenPidfd(pid_t pid) {
@@ -105,34 +124,126 @@ int OpenPidfd(pid_t pid) {
 }
 
 void Watch(int pidfd) {
-  if (pidfd >= 0) WatchList().push_back(pidfd);
+  if (pidfd >= 0) watched.push_back(pidfd);
 }
 
-void Unwatch(int pidfd) { std::erase(WatchList(), pidfd); }
+void Unwatch(int pidfd) { std::erase(watched, pidfd); }
 
 SliceCounts Slices() { return slices; }
 
 void WaitForProcessesUntil(std::chrono::steady_clock::time_point deadline) {
   ++slices.run;
   std::vector<pollfd> fds;
-  for (const std::shared_ptr<Process>& child : RunningChildren())
-    fds.push_back({child->pidfd(), POLLIN, 0});
-  for (int fd : WatchList()) fds.push_back({fd, POLLIN, 0});
+  for (const auto& child : RunningChildren())
+    fds.push_back({child->pidfd, POLLIN, 0});
+  for (int fd : watched) fds.push_back({fd, POLLIN, 0});
   for (;;) {
     const auto left = std::chrono::duration_cast<std::chrono::nanoseconds>(
-        deadline - std::chrono::steady_clock::now());
-    if (left.count() <= 0) return;
-    const timespec timeout{static_cast<time_t>(left.count() / 1000000000),
-                           static_cast<long>(left.count() % 1000000000)};
+                          deadline - std::chrono::steady_clock::now())
+                          .count();
+    if (left <= 0) return;
+    const timespec timeout{left / 1000000000, left % 1000000000};
     const int n = ppoll(fds.data(), fds.size(), &timeout, nullptr);
     if (n == 0 || (n < 0 && errno == EINTR)) continue;
-    // An exit ends the slice (a child is reaped by the next); so does an
-    // error, rather than a spin.
+    // An exit ends the slice (the next reaps a child); so does an error,
+    // rather than a spin.
     for (const pollfd& fd : fds)
       if (fd.revents != 0) Unwatch(fd.fd);
     ++slices.ended_early;
     return;
   }
+}
+
+std::string CheckInFolder(const std::string& root) {
+  return (root == "/" ? "" : root) + "/private/var/run/running-applications";
+}
+
+bool CheckIn(const std::string& bundle) {
+  // Made when missing, in /private/var, which the host's "/" has not.
+  const std::string folder = CheckInFolder(CurrentSettings().root);
+  mkdir(folder.substr(0, folder.rfind('/')).c_str(), 0755);
+  mkdir(folder.c_str(), 0755);
+  const std::optional<std::string> identifier = InfoPlistStringAt(
+      AT_FDCWD, bundle + "/Contents/Info.plist", "CFBundleIdentifier");
+  if (!identifier) return false;
+  const std::string text =
+      nlohmann::json{
+          {"bundle", MacPath(bundle)},
+          {"identifier", *identifier},
+          {"since", std::chrono::duration_cast<std::chrono::nanoseconds>(
+                        std::chrono::system_clock::now().time_since_epoch())
+                        .count()}}
+          .dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+  const std::string pid = std::to_string(getpid()), draft = folder + "/." + pid;
+  const int fd =
+      open(draft.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  // Locked before it can be seen, and for as long as this program runs. A
+  // record lock, not flock(2): it belongs to this process alone (a child
+  // made by fork does not inherit it), and the kernel lets it go when this
+  // process ends or closes a descriptor of the file, as exec does with this
+  // close-on-exec one, which therefore stays open.
+  struct flock whole;
+  if (fd >= 0 && WholeFileLock(fd, F_SETLK, F_WRLCK, &whole) &&
+      write(fd, text.data(), text.size()) == ssize_t(text.size()) &&
+      rename(draft.c_str(), (folder + "/" + pid).c_str()) == 0)
+    return true;
+  unlink(draft.c_str());
+  if (fd >= 0) close(fd);
+  return false;
+}
+
+std::optional<std::vector<CheckedIn>> CheckedInAt(
+    const std::string& root, const std::optional<std::string>& identifier) {
+  std::vector<CheckedIn> apps;
+  std::error_code error;
+  std::filesystem::directory_iterator item(CheckInFolder(root), error);
+  if (error == std::errc::no_such_file_or_directory) return apps;
+  bool complete = !error;
+  for (; complete && item != std::filesystem::directory_iterator();
+       item.increment(error)) {
+    CheckedIn app;
+    const std::string name = item->path().filename();
+    app.pid = std::atoi(name.c_str());
+    // Its own entry is never opened: closing it would let go of its lock.
+    if (app.pid <= 0 || std::to_string(app.pid) != name || app.pid == getpid())
+      continue;
+    app.entry = open(item->path().c_str(),
+                     O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    // What stands under a process id and cannot be read through may be an
+    // app that runs: no list rather than one without it.
+    const bool live = app.entry >= 0 && StillCheckedIn(app.entry, app.pid);
+    complete = app.entry >= 0 && (!live || ReadEntry(app.entry, &app));
+    if (live && complete && (!identifier || app.identifier == *identifier))
+      apps.push_back(std::move(app));
+    else if (app.entry >= 0)
+      close(app.entry);
+  }
+  if (!complete || error) {
+    for (const CheckedIn& app : apps) close(app.entry);
+    return std::nullopt;
+  }
+  std::sort(apps.begin(), apps.end(), [](const auto& a, const auto& b) {
+    return a.since != b.since ? a.since < b.since : a.pid < b.pid;
+  });
+  return apps;
+}
+
+bool StillCheckedIn(int entry, pid_t pid) {
+  // Asking who holds the lock takes none, and so disturbs no one. A failure
+  // to ask counts as still running: nothing is taken for gone on a guess.
+  struct flock holder;
+  return !WholeFileLock(entry, F_GETLK, F_RDLCK, &holder) ||
+         (holder.l_type != F_UNLCK && holder.l_pid == pid);
+}
+
+bool SignalIfStillCheckedIn(int entry, pid_t pid, int pidfd, int signal) {
+  if (!StillCheckedIn(entry, pid)) return false;
+  if (pidfd >= 0 &&
+      syscall(SYS_pidfd_send_signal, pidfd, signal, nullptr, 0) == 0)
+    return true;
+  // By id right after the test (ENOSYS, as a seccomp filter may give): the
+  // id could only have passed on in the moment between. ESRCH: it ended.
+  return (pidfd < 0 || errno != ESRCH) && kill(pid, signal) == 0;
 }
 
 }  // namespace sim

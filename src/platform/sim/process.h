@@ -1,13 +1,14 @@
-// Child processes of the simulated Mac, the apps it opened among them, and
-// the wait of a run-loop slice, which ends early when a watched process
-// exits.
+// Processes on the simulated Mac: its children (the apps it opened among
+// them), the check-ins by which apps are found running, and the wait of a
+// run-loop slice, which ends early when a watched process exits
+// (src/platform/sim/README.md, "Child processes", "Running applications").
 #ifndef TESVAR_PLATFORM_SIM_PROCESS_H_
 #define TESVAR_PLATFORM_SIM_PROCESS_H_
 
 #include <sys/types.h>
 
 #include <chrono>
-#include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -15,75 +16,87 @@
 
 namespace sim {
 
-class Process {
- public:
-  struct SpawnOptions {
-    bool output_to_null = true;  // Standard output and error.
-    // Standard input from the null device, in a session of its own: an
-    // application started for the user rather than a helper run.
-    bool detach = false;
-  };
-
-  // Starts |executable| (a host path) directly: no shell, no PATH search,
-  // with |args| after its name, default signal handling, an empty signal
-  // mask and no descriptors beyond the standard three. Null when it cannot
-  // be started. The child is held until it has exited and been reaped.
-  static std::shared_ptr<Process> Spawn(const std::string& executable,
-                                        const std::vector<std::string>& args,
-                                        const SpawnOptions& options);
-
-  Process(pid_t pid, int pidfd) : pid_(pid), pidfd_(pidfd) {}
-  Process(const Process&) = delete;
-  Process& operator=(const Process&) = delete;
+// A child, held in a list of this process's until it has been reaped.
+struct Process {
   ~Process();
-
-  pid_t pid() const { return pid_; }
-  int pidfd() const { return pidfd_; }
-  // True once the child has exited; it is reaped here and its status kept.
+  // True once it has exited; it is reaped here and |status| kept.
   bool HasExited();
-  // The wait status of a child that has exited and was reaped here.
-  std::optional<int> wait_status() const { return wait_status_; }
-  // Sends |signal| to the child; false once it has exited. Only this
-  // process reaps it, so its id stays its own until then.
+  // Sends |signal|; false once it has exited. Only this process reaps it,
+  // so its id stays its own until then.
   bool Signal(int signal);
 
-  // For an app that the workspace opened: the bundle as opened (a Mac
-  // path), its host path with links resolved, and its identifier.
+  pid_t pid = 0;
+  int pidfd = -1;  // -1 where the kernel gives none.
+  bool exited = false;
+  std::optional<int> status;  // The wait status, once reaped here.
+  // For an app the workspace opened: the bundle as opened (a Mac path),
+  // its host path with links resolved, and its identifier.
   std::string bundle, resolved, identifier;
-
- private:
-  pid_t pid_;
-  int pidfd_;  // -1 where the kernel gives none.
-  bool exited_ = false;
-  std::optional<int> wait_status_;
 };
 
-// The children that still run, oldest first; those that have exited since
-// the last call are reaped, so that none stays a zombie.
-std::vector<std::shared_ptr<Process>> RunningChildren();
+// Starts |executable| (a host path) directly: no shell, no PATH search,
+// with |args| after its name, default signal handling, an empty signal
+// mask, no descriptors beyond the standard three, its output and error on
+// the null device when asked, and, |detached|, its input too, in a session
+// of its own. Null when it cannot be started.
+std::shared_ptr<Process> Spawn(const std::string& executable,
+                               const std::vector<std::string>& args,
+                               bool output_to_null = true,
+                               bool detached = false);
 
+// The children that still run, oldest first; the others are reaped.
+std::vector<std::shared_ptr<Process>> RunningChildren();
 // Forgets which children are apps opened through the workspace.
 void ForgetLaunches();
 
-// Opens a process descriptor for |pid|; -1 where the kernel gives none.
+// A process descriptor for |pid|; -1 where the kernel gives none.
 int OpenPidfd(pid_t pid);
-
-// A descriptor of another process whose turning readable (it exited) ends a
-// slice early, as the running children's do; it is watched until then.
+// Another process's descriptor, whose turning readable (it exited) ends a
+// slice early, as a running child's does; watched until then.
 void Watch(int pidfd);
 void Unwatch(int pidfd);
 
 // Sleeps until |deadline|, or less when a watched process or a child exits.
 void WaitForProcessesUntil(std::chrono::steady_clock::time_point deadline);
-
-// The slices run (calls of WaitForProcessesUntil), and how many of them an
-// exit ended before their date: for tests that check what a wait cost,
-// which a loaded machine would blur in time.
+// The slices run and how many an exit ended before their date, for tests
+// that check what a wait cost, which a loaded machine would blur in time.
 struct SliceCounts {
   std::size_t run = 0;
   std::size_t ended_early = 0;
 };
 SliceCounts Slices();
+
+// The check-in folder of the simulated Mac whose root is |root| (a host
+// path): one entry per checked-in process, named after its process id.
+std::string CheckInFolder(const std::string& root);
+// Checks this process in with the current simulated Mac as an app of the
+// bundle at |bundle| (a host path), under the identifier in its Info.plist,
+// until it ends or runs another program. False when it cannot.
+bool CheckIn(const std::string& bundle);
+
+struct CheckedIn {
+  pid_t pid = 0;
+  std::string bundle;  // A Mac path.
+  std::string identifier;
+  int64_t since = 0;  // When it checked in, in nanoseconds.
+  int entry = -1;     // The entry, open; its lock tells whether it still runs.
+};
+// What has checked in with the simulated Mac at |root| and still runs
+// (of |identifier| only, when given), oldest first; the entries are the
+// caller's to close. Absent when an entry cannot be read through: one that
+// cannot be opened, a link (never an entry), or a live one that holds none.
+std::optional<std::vector<CheckedIn>> CheckedInAt(
+    const std::string& root,
+    const std::optional<std::string>& identifier = std::nullopt);
+// Whether |pid|, checked in through the open |entry|, still runs as that
+// program: it holds the entry's lock. Once it does not, whatever process
+// has its id since is none of the entry's.
+bool StillCheckedIn(int entry, pid_t pid);
+// Sends |signal| to that very process, only while StillCheckedIn, through
+// |pidfd| (opened before it was seen still checked in, so the holder's) or
+// by id where there is none or the kernel will not signal through it.
+// False when none was sent.
+bool SignalIfStillCheckedIn(int entry, pid_t pid, int pidfd, int signal);
 
 }  // namespace sim
 

@@ -11,10 +11,10 @@
 
 #include <algorithm>
 
-#include "platform/sim/check_in.h"
 #include "platform/sim/events.h"
 #include "platform/sim/faults.h"
 #include "platform/sim/objects.h"
+#include "platform/sim/process.h"
 #include "platform/sim/session.h"
 
 namespace platform {
@@ -51,13 +51,13 @@ RunningApplicationsWithBundleIdentifier(const std::string& identifier) {
   for (const std::shared_ptr<sim::Process>& child : sim::RunningChildren()) {
     if (child->identifier != identifier ||
         std::any_of(apps.begin(), apps.end(), [&child](const auto& app) {
-          return app->pid == child->pid();
+          return app->pid == child->pid;
         }))
       continue;
     auto app = std::make_shared<RunningApplication>();
     app->bundle = child->bundle;
     app->launch = child;
-    app->pid = child->pid();
+    app->pid = child->pid;
     apps.push_back(std::move(app));
   }
   return apps;

@@ -43,9 +43,8 @@ bool LaunchAndReturnError(const TaskRef& task) {
   // be read, can be started.
   if (!task->launched && !task->executable.empty() &&
       !sim::ReachesBin(executable))
-    task->process = sim::Process::Spawn(
-        executable, task->arguments,
-        {.output_to_null = task->output_to_null && task->error_to_null});
+    task->process = sim::Spawn(executable, task->arguments,
+                               task->output_to_null && task->error_to_null);
   task->launched = true;
   sim::Event event = sim::MakeEvent("launch");
   event["path"] = task->executable;
@@ -72,7 +71,7 @@ int TerminationStatus(const TaskRef& task) {
   // Never 0 unless the child was seen to exit with 0: only a finished run
   // can confirm.
   const std::optional<int> status = task->process && task->process->HasExited()
-                                        ? task->process->wait_status()
+                                        ? task->process->status
                                         : std::nullopt;
   if (status && WIFEXITED(*status)) return WEXITSTATUS(*status);
   if (status && WIFSIGNALED(*status)) return WTERMSIG(*status);

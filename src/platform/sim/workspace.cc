@@ -9,7 +9,6 @@
 #include <unistd.h>
 
 #include "platform/sim/bin.h"
-#include "platform/sim/check_in.h"
 #include "platform/sim/events.h"
 #include "platform/sim/faults.h"
 #include "platform/sim/objects.h"
@@ -49,8 +48,8 @@ bool Launch(const std::string& path, const std::string& bundle,
   // The executable is a file in Contents/MacOS itself, never a path.
   if (!name || name->find('/') != std::string::npos || !identifier)
     return false;
-  std::shared_ptr<sim::Process> process = sim::Process::Spawn(
-      bundle + "/Contents/MacOS/" + *name, {}, {.detach = true});
+  std::shared_ptr<sim::Process> process =
+      sim::Spawn(bundle + "/Contents/MacOS/" + *name, {}, true, true);
   if (!process) return false;
   process->bundle = path;
   process->resolved = resolved;
