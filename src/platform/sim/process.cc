@@ -28,30 +28,26 @@ auto& children = *new std::vector<std::shared_ptr<Process>>;
 auto& watched = *new std::vector<int>;
 SliceCounts slices;
 
-// The entry open at |fd| read into |app|; false when it is not one.
-bool ReadEntry(int fd, CheckedIn* app) {
-  char text[4096];
-  const ssize_t n = read(fd, text, sizeof text);
-  const auto entry = nlohmann::json::parse(text, text + std::max<ssize_t>(n, 0),
-                                           nullptr, /*exceptions=*/false);
-  if (!entry.is_object()) return false;
-  const nlohmann::json bundle = entry.value("bundle", nlohmann::json());
-  const nlohmann::json identifier = entry.value("identifier", nlohmann::json());
-  const nlohmann::json since = entry.value("since", nlohmann::json());
-  if (!bundle.is_string() || !identifier.is_string() ||
-      !since.is_number_integer())
-    return false;
-  app->bundle = bundle.get<std::string>();
-  app->identifier = identifier.get<std::string>();
-  app->since = since.get<int64_t>();
-  return true;
-}
-
 // fcntl(2) with |command| and a lock of |type| over the whole of |fd|'s file.
 bool WholeFileLock(int fd, int command, short type, struct flock* lock) {
   *lock = {};
   lock->l_type = type;
   return fcntl(fd, command, lock) == 0;
+}
+
+// The entry open at |fd| read into |app|; false when it is not one.
+bool ReadEntry(int fd, CheckedIn* app) {
+  char text[4096];
+  const ssize_t n = read(fd, text, sizeof text);
+  try {
+    const auto entry = nlohmann::json::parse(text, text + std::max(n, 0L));
+    app->bundle = entry.at("bundle").get<std::string>();
+    app->identifier = entry.at("identifier").get<std::string>();
+    app->since = entry.at("since").get<int64_t>();
+    return true;
+  } catch (const nlohmann::json::exception&) {
+    return false;
+  }
 }
 
 }  // namespace
@@ -165,14 +161,12 @@ bool CheckIn(const std::string& bundle) {
   mkdir(folder.c_str(), 0755);
   const std::optional<std::string> identifier = InfoPlistStringAt(
       AT_FDCWD, bundle + "/Contents/Info.plist", "CFBundleIdentifier");
-  if (!identifier) return false;
   const std::string text =
       nlohmann::json{
           {"bundle", MacPath(bundle)},
-          {"identifier", *identifier},
-          {"since", std::chrono::duration_cast<std::chrono::nanoseconds>(
-                        std::chrono::system_clock::now().time_since_epoch())
-                        .count()}}
+          {"identifier", identifier.value_or("")},
+          {"since",
+           std::chrono::system_clock::now().time_since_epoch().count()}}
           .dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
   const std::string pid = std::to_string(getpid()), draft = folder + "/." + pid;
   const int fd =
@@ -183,7 +177,7 @@ bool CheckIn(const std::string& bundle) {
   // process ends or closes a descriptor of the file, as exec does with this
   // close-on-exec one, which therefore stays open.
   struct flock whole;
-  if (fd >= 0 && WholeFileLock(fd, F_SETLK, F_WRLCK, &whole) &&
+  if (identifier && fd >= 0 && WholeFileLock(fd, F_SETLK, F_WRLCK, &whole) &&
       write(fd, text.data(), text.size()) == ssize_t(text.size()) &&
       rename(draft.c_str(), (folder + "/" + pid).c_str()) == 0)
     return true;
@@ -207,10 +201,10 @@ std::optional<std::vector<CheckedIn>> CheckedInAt(
     // Its own entry is never opened: closing it would let go of its lock.
     if (app.pid <= 0 || std::to_string(app.pid) != name || app.pid == getpid())
       continue;
-    app.entry = open(item->path().c_str(),
-                     O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     // What stands under a process id and cannot be read through may be an
     // app that runs: no list rather than one without it.
+    app.entry = open(item->path().c_str(),
+                     O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     const bool live = app.entry >= 0 && StillCheckedIn(app.entry, app.pid);
     complete = app.entry >= 0 && (!live || ReadEntry(app.entry, &app));
     if (live && complete && (!identifier || app.identifier == *identifier))

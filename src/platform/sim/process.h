@@ -1,7 +1,7 @@
 // Processes on the simulated Mac: its children (the apps it opened among
 // them), the check-ins by which apps are found running, and the wait of a
-// run-loop slice, which ends early when a watched process exits
-// (src/platform/sim/README.md, "Child processes", "Running applications").
+// run-loop slice (src/platform/sim/README.md, "Child processes", "Running
+// applications", "The run loop").
 #ifndef TESVAR_PLATFORM_SIM_PROCESS_H_
 #define TESVAR_PLATFORM_SIM_PROCESS_H_
 
@@ -16,13 +16,12 @@
 
 namespace sim {
 
-// A child, held in a list of this process's until it has been reaped.
+// A child, held in this process's list until it has been reaped.
 struct Process {
   ~Process();
-  // True once it has exited; it is reaped here and |status| kept.
-  bool HasExited();
-  // Sends |signal|; false once it has exited. Only this process reaps it,
-  // so its id stays its own until then.
+  bool HasExited();  // Reaps it, and keeps its status, once it has exited.
+  // False once it has exited. Only this process reaps it, so its id stays
+  // its own until then.
   bool Signal(int signal);
 
   pid_t pid = 0;
@@ -34,25 +33,21 @@ struct Process {
   std::string bundle, resolved, identifier;
 };
 
-// Starts |executable| (a host path) directly: no shell, no PATH search,
-// with |args| after its name, default signal handling, an empty signal
-// mask, no descriptors beyond the standard three, its output and error on
-// the null device when asked, and, |detached|, its input too, in a session
-// of its own. Null when it cannot be started.
+// Starts |executable| (a host path) directly, with |args| after its name,
+// default signal handling, no signal blocked and no descriptor beyond the
+// standard three; output and error on the null device when asked, and
+// input too, in a session of its own, |detached|. Null when it cannot.
 std::shared_ptr<Process> Spawn(const std::string& executable,
                                const std::vector<std::string>& args,
                                bool output_to_null = true,
                                bool detached = false);
-
 // The children that still run, oldest first; the others are reaped.
 std::vector<std::shared_ptr<Process>> RunningChildren();
-// Forgets which children are apps opened through the workspace.
-void ForgetLaunches();
+void ForgetLaunches();  // No child counts as opened by the workspace.
 
-// A process descriptor for |pid|; -1 where the kernel gives none.
-int OpenPidfd(pid_t pid);
+int OpenPidfd(pid_t pid);  // -1 where the kernel gives none.
 // Another process's descriptor, whose turning readable (it exited) ends a
-// slice early, as a running child's does; watched until then.
+// slice early, as a running child's does.
 void Watch(int pidfd);
 void Unwatch(int pidfd);
 
@@ -66,12 +61,11 @@ struct SliceCounts {
 };
 SliceCounts Slices();
 
-// The check-in folder of the simulated Mac whose root is |root| (a host
-// path): one entry per checked-in process, named after its process id.
+// The check-in folder of the simulated Mac at |root| (a host path), with
+// one entry per checked-in process, named after its process id.
 std::string CheckInFolder(const std::string& root);
 // Checks this process in with the current simulated Mac as an app of the
-// bundle at |bundle| (a host path), under the identifier in its Info.plist,
-// until it ends or runs another program. False when it cannot.
+// bundle at |bundle| (a host path), until it ends or runs another program.
 bool CheckIn(const std::string& bundle);
 
 struct CheckedIn {
@@ -81,21 +75,19 @@ struct CheckedIn {
   int64_t since = 0;  // When it checked in, in nanoseconds.
   int entry = -1;     // The entry, open; its lock tells whether it still runs.
 };
-// What has checked in with the simulated Mac at |root| and still runs
-// (of |identifier| only, when given), oldest first; the entries are the
-// caller's to close. Absent when an entry cannot be read through: one that
-// cannot be opened, a link (never an entry), or a live one that holds none.
+// What has checked in with the simulated Mac at |root| and still runs, of
+// |identifier| when given, oldest first; the entries are the caller's to
+// close. Absent when an entry cannot be read through: one that cannot be
+// opened, a link (never an entry), or a live one that holds none.
 std::optional<std::vector<CheckedIn>> CheckedInAt(
     const std::string& root,
     const std::optional<std::string>& identifier = std::nullopt);
-// Whether |pid|, checked in through the open |entry|, still runs as that
-// program: it holds the entry's lock. Once it does not, whatever process
+// Whether |pid| still runs as the program that checked in through the open
+// |entry|: it holds the entry's lock. Once it does not, whatever process
 // has its id since is none of the entry's.
 bool StillCheckedIn(int entry, pid_t pid);
-// Sends |signal| to that very process, only while StillCheckedIn, through
-// |pidfd| (opened before it was seen still checked in, so the holder's) or
-// by id where there is none or the kernel will not signal through it.
-// False when none was sent.
+// Sends |signal| only while StillCheckedIn, through |pidfd| (opened before
+// that, and so the holder's), by id where the kernel will not. Whether sent.
 bool SignalIfStillCheckedIn(int entry, pid_t pid, int pidfd, int signal);
 
 }  // namespace sim

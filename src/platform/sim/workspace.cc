@@ -1,7 +1,6 @@
-// The workspace on the simulated Mac: links and Finder requests are recorded;
-// an application is really started, detached, unless it runs already, when
-// it is brought to the front instead, as with macOS's default open
-// configuration.
+// The workspace on the simulated Mac: links and Finder requests are
+// recorded; an application is started, detached, unless it runs already,
+// when it is brought to the front, as with the default open configuration.
 
 #include "platform/workspace.h"
 
@@ -18,8 +17,8 @@
 namespace platform {
 namespace {
 
-// Whether an application of the bundle at |resolved| (a host path, links
-// resolved) runs: one that checked in, or one this process opened.
+// Whether an app of the bundle at |resolved| (a host path, links resolved)
+// runs: one that checked in, or one this process opened.
 bool IsRunning(const std::string& resolved) {
   bool found = false;
   for (const sim::CheckedIn& app :
@@ -31,29 +30,28 @@ bool IsRunning(const std::string& resolved) {
              !in_bin;
     close(app.entry);
   }
-  for (const std::shared_ptr<sim::Process>& child : sim::RunningChildren())
+  for (const auto& child : sim::RunningChildren())
     found |= child->resolved == resolved;
   return found;
 }
 
-// Starts the bundle's executable, detached, and remembers it as an app
-// opened; false when it cannot be started.
+// Starts the bundle's executable, detached, as an app opened.
 bool Launch(const std::string& path, const std::string& bundle,
             const std::string& resolved) {
   const std::string plist = bundle + "/Contents/Info.plist";
-  const std::optional<std::string> name =
+  const auto name =
       sim::InfoPlistStringAt(AT_FDCWD, plist, "CFBundleExecutable");
-  const std::optional<std::string> identifier =
+  const auto identifier =
       sim::InfoPlistStringAt(AT_FDCWD, plist, "CFBundleIdentifier");
   // The executable is a file in Contents/MacOS itself, never a path.
   if (!name || name->find('/') != std::string::npos || !identifier)
     return false;
-  std::shared_ptr<sim::Process> process =
+  const auto app =
       sim::Spawn(bundle + "/Contents/MacOS/" + *name, {}, true, true);
-  if (!process) return false;
-  process->bundle = path;
-  process->resolved = resolved;
-  process->identifier = *identifier;
+  if (!app) return false;
+  app->bundle = path;
+  app->resolved = resolved;
+  app->identifier = *identifier;
   return true;
 }
 
@@ -72,19 +70,16 @@ OpenConfigurationRef DefaultOpenConfiguration() {
 
 void OpenApplicationAtURL(const URLRef& url, const OpenConfigurationRef&) {
   if (sim::FaultAt("OpenApplicationAtURL")) return;
-  const std::string path = Path(url);
-  const std::string bundle = sim::HostPath(path);
-  bool reached_bin = false;
-  const std::string resolved =
-      sim::ResolveLinksOutsideBins(bundle, &reached_bin);
+  const std::string path = Path(url), bundle = sim::HostPath(path);
+  bool in_bin = false;
+  const std::string resolved = sim::ResolveLinksOutsideBins(bundle, &in_bin);
   // Nothing is started from the Bin, whose files cannot be read.
-  const bool running = !reached_bin && IsRunning(resolved);
-  const bool started =
-      !reached_bin && !running && Launch(path, bundle, resolved);
+  const bool running = !in_bin && IsRunning(resolved);
   sim::Event event = sim::MakeEvent("open-app");
-  event["path"] = path;
-  event["started"] = started;
-  event["brought_to_front"] = running;
+  event.update(
+      {{"path", path},
+       {"started", !in_bin && !running && Launch(path, bundle, resolved)},
+       {"brought_to_front", running}});
   sim::RecordEvent(event);
 }
 
