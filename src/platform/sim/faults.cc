@@ -4,10 +4,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <charconv>
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <regex>
+#include <sstream>
 #include <thread>
 
 #include "platform/sim/bin.h"
@@ -37,9 +38,7 @@ constexpr char kApp[] = "/Applications/Tesvar.app";
 
 // Where " |name| " stands in |names|; npos when it is none of them.
 std::size_t Find(std::string_view names, std::string_view name) {
-  return name.empty() || name.find(' ') != std::string_view::npos
-             ? std::string_view::npos
-             : names.find(std::string(" ").append(name).append(" "));
+  return names.find(std::string(" ").append(name).append(" "));
 }
 
 struct Fault {
@@ -142,21 +141,19 @@ bool Make(std::string_view change, Event& event) {
 }
 
 // OPERATION@N[+]:fail or OPERATION@N[+]:change=NAME into |fault|; false
-// when |item| is neither.
-bool Parse(std::string_view item, Fault* fault) {
-  const std::size_t at = item.find('@'), colon = item.find(':');
-  if (colon == std::string_view::npos || at > colon) return false;
-  fault->operation = Find(kOperations, item.substr(0, at));
-  std::string_view number = item.substr(at + 1, colon - at - 1);
-  fault->onward = number.ends_with('+');
-  if (fault->onward) number.remove_suffix(1);
-  const char* end = number.data() + number.size();
-  const auto parsed = std::from_chars(number.data(), end, fault->at);
-  const std::string_view what = item.substr(colon + 1);
-  if (what.starts_with("change=")) fault->change = what.substr(7);
+// when |item| is neither. A short item only: the matcher recurses per
+// character.
+bool Parse(const std::string& item, Fault* fault) {
+  static const std::regex kForm(
+      "([A-Za-z]+)@([1-9][0-9]{0,8})(\\+?):(fail|change=([a-z-]+))");
+  std::smatch part;
+  if (item.size() > 100 || !std::regex_match(item, part, kForm)) return false;
+  fault->operation = Find(kOperations, part[1].str());
+  fault->at = std::stol(part[2].str());
+  fault->onward = part[3].length() > 0;
+  fault->change = part[5].str();
   return fault->operation != std::string_view::npos &&
-         parsed.ec == std::errc() && parsed.ptr == end && fault->at >= 1 &&
-         (what == "fail" ||
+         (part[4] == "fail" ||
           Find(kChanges, fault->change) != std::string_view::npos);
 }
 
@@ -166,9 +163,8 @@ Switch& CurrentSwitch() {
   if (current) return *current;
   current.emplace();
   const char* value = getenv("TESVAR_SIM_FAULTS");
-  for (std::string_view rest = value ? value : ""; !rest.empty();) {
-    const std::string_view item = rest.substr(0, rest.find(','));
-    rest.remove_prefix(std::min(rest.size(), item.size() + 1));
+  std::istringstream items(value ? value : "");
+  for (std::string item; std::getline(items, item, ',');) {
     Fault fault;
     if (item == "trace") {
       current->trace = true;

@@ -4,7 +4,6 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
-#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -13,9 +12,6 @@
 #include <cerrno>
 #include <filesystem>
 #include <nlohmann/json.hpp>
-
-#include "platform/sim/plist.h"
-#include "platform/sim/session.h"
 
 extern char** environ;
 
@@ -27,13 +23,6 @@ namespace {
 auto& children = *new std::vector<std::shared_ptr<Process>>;
 auto& watched = *new std::vector<int>;
 SliceCounts slices;
-
-// fcntl(2) with |command| and a lock of |type| over the whole of |fd|'s file.
-bool WholeFileLock(int fd, int command, short type, struct flock* lock) {
-  *lock = {};
-  lock->l_type = type;
-  return fcntl(fd, command, lock) == 0;
-}
 
 // The entry open at |fd| read into |app|; false when it is not one.
 bool ReadEntry(int fd, CheckedIn* app) {
@@ -154,38 +143,6 @@ std::string CheckInFolder(const std::string& root) {
   return (root == "/" ? "" : root) + "/private/var/run/running-applications";
 }
 
-bool CheckIn(const std::string& bundle) {
-  // Made when missing, in /private/var, which the host's "/" has not.
-  const std::string folder = CheckInFolder(CurrentSettings().root);
-  mkdir(folder.substr(0, folder.rfind('/')).c_str(), 0755);
-  mkdir(folder.c_str(), 0755);
-  const std::optional<std::string> identifier = InfoPlistStringAt(
-      AT_FDCWD, bundle + "/Contents/Info.plist", "CFBundleIdentifier");
-  const std::string text =
-      nlohmann::json{
-          {"bundle", MacPath(bundle)},
-          {"identifier", identifier.value_or("")},
-          {"since",
-           std::chrono::system_clock::now().time_since_epoch().count()}}
-          .dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-  const std::string pid = std::to_string(getpid()), draft = folder + "/." + pid;
-  const int fd =
-      open(draft.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  // Locked before it can be seen, and for as long as this program runs. A
-  // record lock, not flock(2): it belongs to this process alone (a child
-  // made by fork does not inherit it), and the kernel lets it go when this
-  // process ends or closes a descriptor of the file, as exec does with this
-  // close-on-exec one, which therefore stays open.
-  struct flock whole;
-  if (identifier && fd >= 0 && WholeFileLock(fd, F_SETLK, F_WRLCK, &whole) &&
-      write(fd, text.data(), text.size()) == ssize_t(text.size()) &&
-      rename(draft.c_str(), (folder + "/" + pid).c_str()) == 0)
-    return true;
-  unlink(draft.c_str());
-  if (fd >= 0) close(fd);
-  return false;
-}
-
 std::optional<std::vector<CheckedIn>> CheckedInAt(
     const std::string& root, const std::optional<std::string>& identifier) {
   std::vector<CheckedIn> apps;
@@ -225,8 +182,9 @@ std::optional<std::vector<CheckedIn>> CheckedInAt(
 bool StillCheckedIn(int entry, pid_t pid) {
   // Asking who holds the lock takes none, and so disturbs no one. A failure
   // to ask counts as still running: nothing is taken for gone on a guess.
-  struct flock holder;
-  return !WholeFileLock(entry, F_GETLK, F_RDLCK, &holder) ||
+  struct flock holder {};
+  holder.l_type = F_RDLCK;
+  return fcntl(entry, F_GETLK, &holder) != 0 ||
          (holder.l_type != F_UNLCK && holder.l_pid == pid);
 }
 

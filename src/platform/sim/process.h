@@ -62,12 +62,10 @@ struct SliceCounts {
 SliceCounts Slices();
 
 // The check-in folder of the simulated Mac at |root| (a host path), with
-// one entry per checked-in process, named after its process id.
+// one entry per checked-in process, named after its process id; a program
+// checks in as the README says ("Running applications"), as the stand-in
+// Tesvar does.
 std::string CheckInFolder(const std::string& root);
-// Checks this process in with the current simulated Mac as an app of the
-// bundle at |bundle| (a host path), until it ends or runs another program.
-bool CheckIn(const std::string& bundle);
-
 struct CheckedIn {
   pid_t pid = 0;
   std::string bundle;  // A Mac path.
