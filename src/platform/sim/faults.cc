@@ -6,7 +6,6 @@
 
 #include <filesystem>
 #include <fstream>
-#include <optional>
 #include <regex>
 #include <sstream>
 #include <thread>
@@ -19,11 +18,9 @@
 namespace sim {
 namespace {
 
-namespace fs = std::filesystem;
-
-// Those that can fail on a Mac, or look at it, between spaces. The others
-// build values in memory, or are asked once per slice of a wait
-// (isTerminated, isRunning), so that their count would follow the timing.
+// Those that can fail on a Mac, or look at it. The others build values in
+// memory, or are asked once per slice of a wait (isTerminated, isRunning),
+// so that their count would follow the timing.
 constexpr std::string_view kOperations =
     " MainBundle BundleIdentifier RunModal ExistenceAtPath TrashItemAtURL "
     "OpenFolder PathOfFolder IdentifierInFolder "
@@ -36,24 +33,24 @@ constexpr std::string_view kChanges =
     "applications-unsearchable bin-unwritable ";
 constexpr char kApp[] = "/Applications/Tesvar.app";
 
-// Where " |name| " stands in |names|; npos when it is none of them.
+// Where |name| stands in |names|, npos when it is none of them.
 std::size_t Find(std::string_view names, std::string_view name) {
   return names.find(std::string(" ").append(name).append(" "));
 }
 
 struct Fault {
   std::size_t operation;  // Where it stands in kOperations.
-  long at = 0;
-  bool onward = false;  // From call |at| on.
-  std::string change;   // Empty: the call fails.
+  long at;
+  bool onward;         // From call |at| on.
+  std::string change;  // Empty: the call fails.
 };
 
 struct Switch {
+  bool read = false;  // From the environment, at the first call.
   bool trace = false;
   std::vector<Fault> faults;
-  long calls[kOperations.size()] = {};  // By where it stands.
-};
-std::optional<Switch> current;  // Read from the environment at first use.
+  long calls[kOperations.size()] = {};  // By where the operation stands.
+} state;
 
 // Waits up to 2 s, a millisecond at a time, until |done|; whether it came.
 template <class Done>
@@ -63,8 +60,8 @@ bool Awaited(Done done) {
   return done();
 }
 
-// Moves whatever is at the install path to /Aside, where no Bin is; the
-// Mac path it went to, or empty when nothing was moved.
+// Moves what is at the install path to /Aside, where no Bin is; the Mac
+// path it went to, or empty when nothing was moved.
 std::string PutAside() {
   static int displaced = 0;
   const std::string aside =
@@ -77,54 +74,54 @@ std::string PutAside() {
              : "";
 }
 
-// Starts the bundle at the install path as opening it would, and waits for
-// it to check in.
+// Starts the bundle at the install path, as opening it would, until it has
+// checked in.
 bool StartTesvar(Event& event) {
-  const auto tesvar =
+  const auto app =
       Spawn(HostPath(kApp) + "/Contents/MacOS/Tesvar", {}, true, true);
   const std::string entry = CheckInFolder(CurrentSettings().root) + "/" +
-                            std::to_string(tesvar ? tesvar->pid : 0);
-  const auto in = [&entry] { return access(entry.c_str(), F_OK) == 0; };
-  if (!tesvar || !Awaited([&] { return in() || tesvar->HasExited(); }) || !in())
+                            std::to_string(app ? app->pid : 0);
+  if (!app || !Awaited([&] {
+        return access(entry.c_str(), F_OK) == 0 || app->HasExited();
+      }) ||
+      app->exited)
     return false;
-  event["pid"] = tesvar->pid;
+  event["pid"] = app->pid;
   return true;
 }
 
-// Kills the oldest Tesvar that runs, and waits until its check-in is gone.
+// Kills the oldest Tesvar that runs, until its check-in is gone.
 bool EndTesvar(Event& event) {
-  const std::vector<CheckedIn> apps =
-      CheckedInAt(CurrentSettings().root, "com.dorvane.tesvar")
-          .value_or(std::vector<CheckedIn>{});
-  bool ended = false;
-  if (!apps.empty()) {
-    const CheckedIn& app = apps.front();
-    const int pidfd = OpenPidfd(app.pid);
-    ended = SignalIfStillCheckedIn(app.entry, app.pid, pidfd, SIGKILL) &&
-            Awaited([&] { return !StillCheckedIn(app.entry, app.pid); });
-    if (pidfd >= 0) close(pidfd);
-    if (ended) event["pid"] = app.pid;
-  }
+  const auto apps = CheckedInAt(CurrentSettings().root, "com.dorvane.tesvar")
+                        .value_or(std::vector<CheckedIn>{});
+  const int pidfd = apps.empty() ? -1 : OpenPidfd(apps[0].pid);
+  const bool ended =
+      !apps.empty() &&
+      SignalIfStillCheckedIn(apps[0].entry, apps[0].pid, pidfd, SIGKILL) &&
+      Awaited([&] { return !StillCheckedIn(apps[0].entry, apps[0].pid); });
+  if (ended) event["pid"] = apps[0].pid;
+  if (pidfd >= 0) close(pidfd);
   for (const CheckedIn& app : apps) close(app.entry);
   return ended;
 }
 
 // Takes |bits| away from the folder at |host_path|, made first if missing.
-bool TakeAway(const std::string& host_path, fs::perms bits) {
+bool TakeAway(const std::string& host_path, unsigned bits) {
   std::error_code error;
-  fs::create_directory(host_path, error);
-  fs::permissions(host_path, bits, fs::perm_options::remove, error);
+  std::filesystem::create_directory(host_path, error);
+  std::filesystem::permissions(host_path, std::filesystem::perms{bits},
+                               std::filesystem::perm_options::remove, error);
   return !error;
 }
 
-// Makes the change named |change| (README, "Faults"); whether it was made.
+// Makes |change| (README, "Faults"); whether it was made.
 bool Make(std::string_view change, Event& event) {
   if (change == "app-removed") return !PutAside().empty();
   if (change == "tesvar-started") return StartTesvar(event);
   if (change == "tesvar-ended") return EndTesvar(event);
   if (change == "applications-unsearchable")
-    return TakeAway(HostPath("/Applications"), fs::perms{0111});
-  if (change == "bin-unwritable") return TakeAway(HomeBin(), fs::perms{0222});
+    return TakeAway(HostPath("/Applications"), 0111);
+  if (change == "bin-unwritable") return TakeAway(HomeBin(), 0222);
   const std::string aside = PutAside(), app = HostPath(kApp);
   if (change == "link")  // To nothing, when nothing was there.
     return symlink(
@@ -140,18 +137,15 @@ bool Make(std::string_view change, Event& event) {
                 "</key><string>Tesvar</string></dict></plist>\n");
 }
 
-// OPERATION@N[+]:fail or OPERATION@N[+]:change=NAME into |fault|; false
-// when |item| is neither. A short item only: the matcher recurses per
-// character.
+// OPERATION@N[+]:fail or OPERATION@N[+]:change=NAME; false when |item| is
+// neither. Only a short item is matched: the matcher recurses per character.
 bool Parse(const std::string& item, Fault* fault) {
   static const std::regex kForm(
       "([A-Za-z]+)@([1-9][0-9]{0,8})(\\+?):(fail|change=([a-z-]+))");
   std::smatch part;
   if (item.size() > 100 || !std::regex_match(item, part, kForm)) return false;
-  fault->operation = Find(kOperations, part[1].str());
-  fault->at = std::stol(part[2].str());
-  fault->onward = part[3].length() > 0;
-  fault->change = part[5].str();
+  *fault = {Find(kOperations, part[1].str()), std::stol(part[2].str()),
+            part[3].length() > 0, part[5].str()};
   return fault->operation != std::string_view::npos &&
          (part[4] == "fail" ||
           Find(kChanges, fault->change) != std::string_view::npos);
@@ -159,36 +153,34 @@ bool Parse(const std::string& item, Fault* fault) {
 
 // A setting that does not parse is the test author's mistake: it is said,
 // and no fault is made, so that no run passes on a switch that did nothing.
-Switch& CurrentSwitch() {
-  if (current) return *current;
-  current.emplace();
+void ReadSetting() {
+  state.read = true;
   const char* value = getenv("TESVAR_SIM_FAULTS");
   std::istringstream items(value ? value : "");
+  Fault fault;
   for (std::string item; std::getline(items, item, ',');) {
-    Fault fault;
     if (item == "trace") {
-      current->trace = true;
+      state.trace = true;
     } else if (Parse(item, &fault)) {
-      current->faults.push_back(fault);
+      state.faults.push_back(fault);
     } else {
-      current.emplace();
-      const std::string line = "TESVAR_SIM_FAULTS: \"" + std::string(item) +
+      state = {};
+      state.read = true;
+      const std::string line = "TESVAR_SIM_FAULTS: \"" + item +
                                "\": not trace, OPERATION@N[+]:fail or "
                                "OPERATION@N[+]:change=NAME; no fault is made";
       (void)!write(STDERR_FILENO, (line + "\n").data(), line.size() + 1);
       Event event = MakeEvent("faults");
       event["error"] = line;
-      RecordEvent(event);
-      break;
+      return RecordEvent(event);
     }
   }
-  return *current;
 }
 
 }  // namespace
 
 bool FaultAt(const char* operation) {
-  Switch& state = CurrentSwitch();
+  if (!state.read) ReadSetting();
   const std::size_t counted = Find(kOperations, operation);
   if ((!state.trace && state.faults.empty()) ||
       counted == std::string_view::npos)
@@ -215,6 +207,6 @@ bool FaultAt(const char* operation) {
   return fails;
 }
 
-void ForgetFaults() { current.reset(); }
+void ForgetFaults() { state = {}; }
 
 }  // namespace sim

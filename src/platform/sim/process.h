@@ -1,6 +1,6 @@
-// Processes on the simulated Mac: its children (the apps it opened among
-// them), the check-ins by which apps are found running, and the wait of a
-// run-loop slice (src/platform/sim/README.md, "Child processes", "Running
+// Processes on the simulated Mac: its children, the apps it opened among
+// them, the check-ins by which apps are found running, and the run loop's
+// wait (src/platform/sim/README.md, "Child processes", "Running
 // applications", "The run loop").
 #ifndef TESVAR_PLATFORM_SIM_PROCESS_H_
 #define TESVAR_PLATFORM_SIM_PROCESS_H_
@@ -19,7 +19,7 @@ namespace sim {
 // A child, held in this process's list until it has been reaped.
 struct Process {
   ~Process();
-  bool HasExited();  // Reaps it, and keeps its status, once it has exited.
+  bool HasExited();  // Reaps it once it has exited, and keeps its status.
   // False once it has exited. Only this process reaps it, so its id stays
   // its own until then.
   bool Signal(int signal);
@@ -33,10 +33,8 @@ struct Process {
   std::string bundle, resolved, identifier;
 };
 
-// Starts |executable| (a host path) directly, with |args| after its name,
-// default signal handling, no signal blocked and no descriptor beyond the
-// standard three; output and error on the null device when asked, and
-// input too, in a session of its own, |detached|. Null when it cannot.
+// Starts |executable| (a host path) with |args|, as README says; null when
+// it cannot be started.
 std::shared_ptr<Process> Spawn(const std::string& executable,
                                const std::vector<std::string>& args,
                                bool output_to_null = true,
@@ -53,36 +51,30 @@ void Unwatch(int pidfd);
 
 // Sleeps until |deadline|, or less when a watched process or a child exits.
 void WaitForProcessesUntil(std::chrono::steady_clock::time_point deadline);
-// The slices run and how many an exit ended before their date, for tests
-// that check what a wait cost, which a loaded machine would blur in time.
+// For tests of what a wait cost, which a loaded machine blurs in time.
 struct SliceCounts {
   std::size_t run = 0;
-  std::size_t ended_early = 0;
+  std::size_t ended_early = 0;  // By an exit, before their date.
 };
 SliceCounts Slices();
 
-// The check-in folder of the simulated Mac at |root| (a host path), with
-// one entry per checked-in process, named after its process id; a program
-// checks in as the README says ("Running applications"), as the stand-in
-// Tesvar does.
+// The check-in folder of the simulated Mac at |root| (a host path).
 std::string CheckInFolder(const std::string& root);
 struct CheckedIn {
   pid_t pid = 0;
   std::string bundle;  // A Mac path.
   std::string identifier;
-  int64_t since = 0;  // When it checked in, in nanoseconds.
-  int entry = -1;     // The entry, open; its lock tells whether it still runs.
+  int64_t since = 0;  // In nanoseconds.
+  int entry = -1;     // The entry, open, for StillCheckedIn.
 };
 // What has checked in with the simulated Mac at |root| and still runs, of
 // |identifier| when given, oldest first; the entries are the caller's to
-// close. Absent when an entry cannot be read through: one that cannot be
-// opened, a link (never an entry), or a live one that holds none.
+// close. Absent when an entry cannot be read through.
 std::optional<std::vector<CheckedIn>> CheckedInAt(
     const std::string& root,
     const std::optional<std::string>& identifier = std::nullopt);
-// Whether |pid| still runs as the program that checked in through the open
-// |entry|: it holds the entry's lock. Once it does not, whatever process
-// has its id since is none of the entry's.
+// Whether |pid| still holds the lock of the |entry| it checked in through,
+// and so runs as that program.
 bool StillCheckedIn(int entry, pid_t pid);
 // Sends |signal| only while StillCheckedIn, through |pidfd| (opened before
 // that, and so the holder's), by id where the kernel will not. Whether sent.
