@@ -80,8 +80,7 @@ std::shared_ptr<Process> Spawn(const std::string& executable,
   for (const std::string& arg : args)
     argv.push_back(const_cast<char*>(arg.c_str()));
   argv.push_back(nullptr);
-  // So that children's statuses can be read even when the tool was started
-  // with SIGCHLD ignored.
+  // Statuses stay readable even when the tool's caller ignored SIGCHLD.
   signal(SIGCHLD, SIG_DFL);
   auto child = std::make_shared<Process>();
   const int error = posix_spawn(&child->pid, executable.c_str(), &actions,
@@ -155,9 +154,7 @@ std::optional<std::vector<CheckedIn>> CheckedInAt(
     CheckedIn app;
     const std::string name = item->path().filename();
     app.pid = std::atoi(name.c_str());
-    // Its own entry is never opened: closing it would let go of its lock.
-    if (app.pid <= 0 || std::to_string(app.pid) != name || app.pid == getpid())
-      continue;
+    if (app.pid <= 0 || std::to_string(app.pid) != name) continue;
     // What stands under a process id and cannot be read through may be an
     // app that runs: no list rather than one without it.
     app.entry = open(item->path().c_str(),
