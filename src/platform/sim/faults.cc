@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <climits>
 #include <filesystem>
 #include <fstream>
 #include <regex>
@@ -40,9 +41,8 @@ std::size_t Find(std::string_view names, std::string_view name) {
 
 struct Fault {
   std::size_t operation;  // Where it stands in kOperations.
-  long at;
-  bool onward;         // From call |at| on.
-  std::string change;  // Empty: the call fails.
+  long first, last;       // The calls it applies to.
+  std::string change;     // Empty: the call fails.
 };
 
 struct Switch {
@@ -144,8 +144,9 @@ bool Parse(const std::string& item, Fault* fault) {
       "([A-Za-z]+)@([1-9][0-9]{0,8})(\\+?):(fail|change=([a-z-]+))");
   std::smatch part;
   if (item.size() > 100 || !std::regex_match(item, part, kForm)) return false;
-  *fault = {Find(kOperations, part[1].str()), std::stol(part[2].str()),
-            part[3].length() > 0, part[5].str()};
+  const long at = std::stol(part[2].str());
+  *fault = {Find(kOperations, part[1].str()), at,
+            part[3].length() > 0 ? LONG_MAX : at, part[5].str()};
   return fault->operation != std::string_view::npos &&
          (part[4] == "fail" ||
           Find(kChanges, fault->change) != std::string_view::npos);
@@ -188,8 +189,8 @@ bool FaultAt(const char* operation) {
   const long number = ++state.calls[counted];
   bool fails = false;
   for (const Fault& fault : state.faults) {
-    if (fault.operation != counted ||
-        (number != fault.at && !(fault.onward && number > fault.at)))
+    if (fault.operation != counted || number < fault.first ||
+        number > fault.last)
       continue;
     fails |= fault.change.empty();
     if (fault.change.empty()) continue;
