@@ -117,6 +117,7 @@ bool TakeAway(const std::string& host_path, unsigned bits) {
 // Makes |change| (README, "Faults"); whether it was made.
 bool Make(std::string_view change, Event& event) {
   if (change == "app-removed") return !PutAside().empty();
+  if (change.starts_with("tesvar-")) event["pid"] = 0;  // Until made.
   if (change == "tesvar-started") return StartTesvar(event);
   if (change == "tesvar-ended") return EndTesvar(event);
   if (change == "applications-unsearchable")
