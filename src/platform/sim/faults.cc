@@ -7,6 +7,7 @@
 #include <climits>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <regex>
 #include <sstream>
 #include <thread>
@@ -22,34 +23,29 @@ namespace {
 // Those that can fail on a Mac, or look at it. The others build values in
 // memory, or are asked once per slice of a wait (isTerminated, isRunning),
 // so that their count would follow the timing.
-constexpr std::string_view kOperations =
-    " MainBundle BundleIdentifier RunModal ExistenceAtPath TrashItemAtURL "
-    "OpenFolder PathOfFolder IdentifierInFolder "
-    "RunningApplicationsWithBundleIdentifier BundleURL TerminateApp "
-    "LaunchAndReturnError TerminationStatus URLWithString "
-    "URLByResolvingSymlinksInPath OpenURL OpenApplicationAtURL "
-    "ActivateFileViewerSelectingURLs ";
-constexpr std::string_view kChanges =
-    " other-app app-removed link tesvar-started tesvar-ended "
-    "applications-unsearchable bin-unwritable ";
+constexpr char kOperations[] =
+    "MainBundle|BundleIdentifier|RunModal|ExistenceAtPath|TrashItemAtURL|"
+    "OpenFolder|PathOfFolder|IdentifierInFolder|"
+    "RunningApplicationsWithBundleIdentifier|BundleURL|TerminateApp|"
+    "LaunchAndReturnError|TerminationStatus|URLWithString|"
+    "URLByResolvingSymlinksInPath|OpenURL|OpenApplicationAtURL|"
+    "ActivateFileViewerSelectingURLs";
+constexpr char kChanges[] =
+    "other-app|app-removed|link|tesvar-started|tesvar-ended|"
+    "applications-unsearchable|bin-unwritable";
 constexpr char kApp[] = "/Applications/Tesvar.app";
 
-// Where |name| stands in |names|, npos when it is none of them.
-std::size_t Find(std::string_view names, std::string_view name) {
-  return names.find(std::string(" ").append(name).append(" "));
-}
-
 struct Fault {
-  std::size_t operation;  // Where it stands in kOperations.
-  long first, last;       // The calls it applies to.
-  std::string change;     // Empty: the call fails.
+  std::string operation;
+  long first, last;    // The calls it applies to.
+  std::string change;  // Empty: the call fails.
 };
 
 struct Switch {
   bool read = false;  // From the environment, at the first call.
   bool trace = false;
   std::vector<Fault> faults;
-  long calls[kOperations.size()] = {};  // By where the operation stands.
+  std::map<std::string, long> calls;
 } state;
 
 // Waits up to 2 s, a millisecond at a time, until |done|; whether it came.
@@ -141,16 +137,15 @@ bool Make(std::string_view change, Event& event) {
 // OPERATION@N[+]:fail or OPERATION@N[+]:change=NAME; false when |item| is
 // neither. Only a short item is matched: the matcher recurses per character.
 bool Parse(const std::string& item, Fault* fault) {
-  static const std::regex kForm(
-      "([A-Za-z]+)@([1-9][0-9]{0,8})(\\+?):(fail|change=([a-z-]+))");
+  static const std::regex kForm(std::string("(") + kOperations +
+                                ")@([1-9][0-9]{0,8})(\\+?):(fail|change=(" +
+                                kChanges + "))");
   std::smatch part;
   if (item.size() > 100 || !std::regex_match(item, part, kForm)) return false;
   const long at = std::stol(part[2].str());
-  *fault = {Find(kOperations, part[1].str()), at,
-            part[3].length() > 0 ? LONG_MAX : at, part[5].str()};
-  return fault->operation != std::string_view::npos &&
-         (part[4] == "fail" ||
-          Find(kChanges, fault->change) != std::string_view::npos);
+  *fault = {part[1].str(), at, part[3].length() > 0 ? LONG_MAX : at,
+            part[5].str()};
+  return true;
 }
 
 // A setting that does not parse is the test author's mistake: it is said,
@@ -183,14 +178,11 @@ void ReadSetting() {
 
 bool FaultAt(const char* operation) {
   if (!state.read) ReadSetting();
-  const std::size_t counted = Find(kOperations, operation);
-  if ((!state.trace && state.faults.empty()) ||
-      counted == std::string_view::npos)
-    return false;
-  const long number = ++state.calls[counted];
+  if (!state.trace && state.faults.empty()) return false;
+  const long number = ++state.calls[operation];
   bool fails = false;
   for (const Fault& fault : state.faults) {
-    if (fault.operation != counted || number < fault.first ||
+    if (fault.operation != operation || number < fault.first ||
         number > fault.last)
       continue;
     fails |= fault.change.empty();
