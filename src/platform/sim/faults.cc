@@ -4,11 +4,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <charconv>
 #include <climits>
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <regex>
 #include <sstream>
 #include <thread>
 
@@ -134,18 +134,30 @@ bool Make(std::string_view change, Event& event) {
                 "</key><string>Tesvar</string></dict></plist>\n");
 }
 
+// Whether |name| is one of the |-separated |names|.
+bool IsOneOf(std::string_view names, std::string_view name) {
+  return !name.empty() && name.find('|') == std::string_view::npos &&
+         std::string("|").append(names).append("|").find(
+             std::string("|").append(name).append("|")) != std::string::npos;
+}
+
 // OPERATION@N[+]:fail or OPERATION@N[+]:change=NAME; false when |item| is
-// neither. Only a short item is matched: the matcher recurses per character.
-bool Parse(const std::string& item, Fault* fault) {
-  static const std::regex kForm(std::string("(") + kOperations +
-                                ")@([1-9][0-9]{0,8})(\\+?):(fail|change=(" +
-                                kChanges + "))");
-  std::smatch part;
-  if (item.size() > 100 || !std::regex_match(item, part, kForm)) return false;
-  const long at = std::stol(part[2].str());
-  *fault = {part[1].str(), at, part[3].length() > 0 ? LONG_MAX : at,
-            part[5].str()};
-  return true;
+// neither.
+bool Parse(std::string_view item, Fault* fault) {
+  const std::size_t at = item.find('@'), colon = item.find(':');
+  if (colon == std::string_view::npos || at > colon) return false;
+  std::string_view number = item.substr(at + 1, colon - at - 1);
+  const bool onward = number.ends_with('+');
+  if (onward) number.remove_suffix(1);
+  const char* end = number.data() + number.size();
+  const auto parsed = std::from_chars(number.data(), end, fault->first);
+  const std::string_view what = item.substr(colon + 1);
+  fault->operation = item.substr(0, at);
+  fault->last = onward ? LONG_MAX : fault->first;
+  fault->change = what.starts_with("change=") ? what.substr(7) : "";
+  return IsOneOf(kOperations, fault->operation) && parsed.ec == std::errc() &&
+         parsed.ptr == end && fault->first >= 1 &&
+         (what == "fail" || IsOneOf(kChanges, fault->change));
 }
 
 // A setting that does not parse is the test author's mistake: it is said,
