@@ -18,7 +18,6 @@
 #include <fstream>
 #include <stdexcept>
 
-#include "platform/sim/check_in.h"
 #include "platform/sim/process.h"
 #include "platform/sim/session.h"
 

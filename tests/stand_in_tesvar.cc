@@ -38,18 +38,23 @@
 // before it checks in, and makes a file B.app.ready there once its handler
 // is in place.
 
+#include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/prctl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
 #include <thread>
 
-#include "platform/sim/check_in.h"
+#include "platform/sim/io.h"
+#include "platform/sim/process.h"
 #include "platform/sim/session.h"
 
 extern char** environ;
@@ -92,6 +97,44 @@ void Log(const char* root, const std::string& file, const std::string& line) {
   if (root)
     std::ofstream(std::string(root) + "/" + file, std::ios::app)
         << line << "\n";
+}
+
+// Checks this process in with its simulated Mac as an app of the bundle at
+// |bundle| (a host path), as src/platform/sim/README.md ("Running
+// applications") says a program does: until it ends or runs another
+// program. False when it cannot.
+bool CheckIn(const std::string& bundle) {
+  // Made when missing, in /private/var, which the host's "/" has not.
+  const std::string folder = sim::CheckInFolder(sim::CurrentSettings().root);
+  mkdir(folder.substr(0, folder.rfind('/')).c_str(), 0755);
+  mkdir(folder.c_str(), 0755);
+  const std::optional<std::string> identifier = sim::InfoPlistStringAt(
+      AT_FDCWD, bundle + "/Contents/Info.plist", "CFBundleIdentifier");
+  const std::string text =
+      nlohmann::json{
+          {"bundle", sim::MacPath(bundle)},
+          {"identifier", identifier.value_or("")},
+          {"since", std::chrono::duration_cast<std::chrono::nanoseconds>(
+                        std::chrono::system_clock::now().time_since_epoch())
+                        .count()}}
+          .dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+  const std::string pid = std::to_string(getpid()), draft = folder + "/." + pid;
+  const int fd =
+      open(draft.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  // Locked before it can be seen, and for as long as this program runs. A
+  // record lock, not flock(2): it belongs to this process alone (a child
+  // made by fork does not inherit it), and the kernel lets it go when this
+  // process ends or closes a descriptor of the file, as exec does with this
+  // close-on-exec one, which therefore stays open.
+  struct flock whole {};
+  whole.l_type = F_WRLCK;
+  if (identifier && fd >= 0 && fcntl(fd, F_SETLK, &whole) == 0 &&
+      write(fd, text.data(), text.size()) == ssize_t(text.size()) &&
+      rename(draft.c_str(), (folder + "/" + pid).c_str()) == 0)
+    return true;
+  unlink(draft.c_str());
+  if (fd >= 0) close(fd);
+  return false;
 }
 
 // The path this program was started from: its first argument when that is
@@ -199,7 +242,7 @@ int main(int argc, char* argv[]) {
   if (is_told) WaitWhileHeld(bundle + ".hold", 60);
   // Once it has checked in, it is found running; a quit request then meets
   // the answer its mode gives.
-  if (!bundle.empty()) sim::CheckIn(bundle);
+  if (!bundle.empty()) CheckIn(bundle);
   if (argc == 1) Log(root, "launched.log", std::to_string(getpid()));
   // Whoever opened it learns that a quit request now meets the handler.
   if (is_told) std::ofstream(bundle + ".ready");

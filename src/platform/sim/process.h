@@ -1,13 +1,14 @@
-// Child processes of the simulated Mac, held by process descriptors (pidfds)
-// where the kernel gives them, and the wait of a run-loop slice, which ends
-// early when a watched process exits.
+// Processes on the simulated Mac: its children, the apps it opened among
+// them, the check-ins by which apps are found running, and the run loop's
+// wait (src/platform/sim/README.md, "Child processes", "Running
+// applications", "The run loop").
 #ifndef TESVAR_PLATFORM_SIM_PROCESS_H_
 #define TESVAR_PLATFORM_SIM_PROCESS_H_
 
 #include <sys/types.h>
 
 #include <chrono>
-#include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -15,75 +16,69 @@
 
 namespace sim {
 
-class Process {
- public:
-  struct SpawnOptions {
-    // Standard output and error go to the null device.
-    bool output_to_null = true;
-    // Standard input comes from the null device, in a session of its own: an
-    // application started for the user rather than a helper run.
-    bool detach = false;
-  };
-
-  // Starts |executable| (a host path) directly: no shell, no PATH search,
-  // with |args| after its name, default signal handling, an empty signal
-  // mask and no descriptors beyond the standard three. Null when it cannot
-  // be started.
-  static std::shared_ptr<Process> Spawn(const std::string& executable,
-                                        const std::vector<std::string>& args,
-                                        const SpawnOptions& options);
-
-  Process(const Process&) = delete;
-  Process& operator=(const Process&) = delete;
-  // A child still running is left to be reaped once it exits (see
-  // ReapAbandonedChildren), so that it never lingers as a zombie for long.
+// A child, held in this process's list until it has been reaped.
+struct Process {
   ~Process();
-
-  pid_t pid() const { return pid_; }
-  // True once the child has exited; it is reaped here and its status kept.
-  bool HasExited();
-  // The wait status of a child that has exited; absent while it runs, or if
-  // its status could not be collected.
-  std::optional<int> wait_status() const { return wait_status_; }
-  // Sends |signal| to the child; false when it has exited. No child is
-  // reaped but here, so its process id stays its own until then.
+  bool HasExited();  // Reaps it once it has exited, and keeps its status.
+  // False once it has exited. Only this process reaps it, so its id stays
+  // its own until then.
   bool Signal(int signal);
 
- private:
-  Process(pid_t pid, int pidfd);
-
-  pid_t pid_;
-  int pidfd_;  // -1 where the kernel gives none.
-  bool exited_ = false;
-  std::optional<int> wait_status_;
+  pid_t pid = 0;
+  int pidfd = -1;  // -1 where the kernel gives none.
+  bool exited = false;
+  std::optional<int> status;  // The wait status, once reaped here.
+  // For an app the workspace opened: the bundle as opened (a Mac path),
+  // its host path with links resolved, and its identifier.
+  std::string bundle, resolved, identifier;
 };
 
-// Opens a process descriptor for |pid|; -1 where the kernel gives none.
-int OpenPidfd(pid_t pid);
+// Starts |executable| (a host path) with |args|, as README says; null when
+// it cannot be started.
+std::shared_ptr<Process> Spawn(const std::string& executable,
+                               const std::vector<std::string>& args,
+                               bool output_to_null = true,
+                               bool detached = false);
+// The children that still run, oldest first; the others are reaped.
+std::vector<std::shared_ptr<Process>> RunningChildren();
+void ForgetLaunches();  // No child counts as opened by the workspace.
 
-// Descriptors whose turning readable ends a slice early: the pidfds of
-// children, and of running applications that another process started. A
-// descriptor stops being watched once it has turned readable.
-void Watch(int fd, Process* child = nullptr);
-void Unwatch(int fd);
+int OpenPidfd(pid_t pid);  // -1 where the kernel gives none.
+// Another process's descriptor, whose turning readable (it exited) ends a
+// slice early, as a running child's does.
+void Watch(int pidfd);
+void Unwatch(int pidfd);
 
-// Sleeps until |deadline|, or less when a watched process exits. Reaps the
-// children left behind that have exited since.
+// Sleeps until |deadline|, or less when a watched process or a child exits.
 void WaitForProcessesUntil(std::chrono::steady_clock::time_point deadline);
-
-// The run-loop slices this process has run (calls of WaitForProcessesUntil)
-// and how many of them a process's exit ended before their date: for tests
-// that check what a wait cost, which a loaded machine would blur in time.
+// For tests of what a wait cost, which a loaded machine blurs in time.
 struct SliceCounts {
   std::size_t run = 0;
-  std::size_t ended_early = 0;
+  std::size_t ended_early = 0;  // By an exit, before their date.
 };
 SliceCounts Slices();
 
-// Collects the exit of every child that was released while still running and
-// has exited since. Needs no thread: it runs at every slice and every start,
-// and whatever is left is collected by the system when the tool exits.
-void ReapAbandonedChildren();
+// The check-in folder of the simulated Mac at |root| (a host path).
+std::string CheckInFolder(const std::string& root);
+struct CheckedIn {
+  pid_t pid = 0;
+  std::string bundle;  // A Mac path.
+  std::string identifier;
+  int64_t since = 0;  // In nanoseconds.
+  int entry = -1;     // The entry, open, for StillCheckedIn.
+};
+// What has checked in with the simulated Mac at |root| and still runs, of
+// |identifier| when given, oldest first; the entries are the caller's to
+// close. Absent when an entry cannot be read through.
+std::optional<std::vector<CheckedIn>> CheckedInAt(
+    const std::string& root,
+    const std::optional<std::string>& identifier = std::nullopt);
+// Whether |pid| still holds the lock of the |entry| it checked in through,
+// and so runs as that program.
+bool StillCheckedIn(int entry, pid_t pid);
+// Sends |signal| only while StillCheckedIn, through |pidfd| (opened before
+// that, and so the holder's), by id where the kernel will not. Whether sent.
+bool SignalIfStillCheckedIn(int entry, pid_t pid, int pidfd, int signal);
 
 }  // namespace sim
 

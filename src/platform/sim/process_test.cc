@@ -51,11 +51,10 @@ TEST_F(ProcessTest, ChildGetsExactlyItsArgumentsAndNoOtherDescriptor) {
   ASSERT_GE(stray, 3);
   // The shell stays itself while it waits for "sleep" (the last command,
   // which it would run in its own place, is "exit").
-  auto child = Process::Spawn(
-      "/bin/sh", {"-c", "sleep 5; exit", "sh", "$HOME;rm", ""}, {});
+  auto child = Spawn("/bin/sh", {"-c", "sleep 5; exit", "sh", "$HOME;rm", ""});
   close(stray);
   ASSERT_NE(child, nullptr);
-  const std::string proc = "/proc/" + std::to_string(child->pid());
+  const std::string proc = "/proc/" + std::to_string(child->pid);
   // The exec may take a moment; the command line changes when it is done.
   const std::string expected("/bin/sh\0-c\0sleep 5; exit\0sh\0$HOME;rm\0\0",
                              38);
@@ -76,7 +75,7 @@ TEST_F(ProcessTest, ChildGetsExactlyItsArgumentsAndNoOtherDescriptor) {
   // The shell's "sleep" goes with it, rather than outliving the test; the
   // shell may not have started it yet.
   const std::string children =
-      proc + "/task/" + std::to_string(child->pid()) + "/children";
+      proc + "/task/" + std::to_string(child->pid) + "/children";
   pid_t sleeper = 0;
   for (int i = 0; i < 500 && sleeper == 0; ++i) {
     std::ifstream(children) >> sleeper;
@@ -88,13 +87,13 @@ TEST_F(ProcessTest, ChildGetsExactlyItsArgumentsAndNoOtherDescriptor) {
 }
 
 TEST_F(ProcessTest, CannotStartWhatIsMissingOrNotExecutable) {
-  EXPECT_EQ(Process::Spawn(dir_ + "/missing", {}, {}), nullptr);
+  EXPECT_EQ(Spawn(dir_ + "/missing", {}), nullptr);
   std::ofstream(dir_ + "/plain") << "#!/bin/sh\nexit 0\n";
-  EXPECT_EQ(Process::Spawn(dir_ + "/plain", {}, {}), nullptr);
+  EXPECT_EQ(Spawn(dir_ + "/plain", {}), nullptr);
   // No shell is tried for a file without an interpreter line.
   std::ofstream(dir_ + "/script") << "touch '" << dir_ << "/ran'\n";
   chmod((dir_ + "/script").c_str(), 0755);
-  auto child = Process::Spawn(dir_ + "/script", {}, {});
+  auto child = Spawn(dir_ + "/script", {});
   if (child) AwaitExit(*child, 5);
   EXPECT_FALSE(std::filesystem::exists(dir_ + "/ran"));
 }
@@ -109,21 +108,21 @@ TEST_F(ProcessTest, ChildrenStartWithDefaultSignalsWhateverTheToolInherited) {
   auto saved_term = signal(SIGTERM, SIG_IGN);
   auto saved_child = signal(SIGCHLD, SIG_IGN);
 
-  auto sleeper = Process::Spawn("/bin/sleep", {"30"}, {});
+  auto sleeper = Spawn("/bin/sleep", {"30"});
   ASSERT_NE(sleeper, nullptr);
   const auto start = Clock::now();
   ASSERT_TRUE(sleeper->Signal(SIGTERM));
   AwaitExit(*sleeper, 5);
   EXPECT_TRUE(sleeper->HasExited());
-  EXPECT_TRUE(WIFSIGNALED(*sleeper->wait_status()));
-  EXPECT_EQ(WTERMSIG(*sleeper->wait_status()), SIGTERM);
+  EXPECT_TRUE(WIFSIGNALED(*sleeper->status));
+  EXPECT_EQ(WTERMSIG(*sleeper->status), SIGTERM);
   EXPECT_LT(SecondsSince(start), 2.0);
 
-  auto exit3 = Process::Spawn("/bin/sh", {"-c", "exit 3"}, {});
+  auto exit3 = Spawn("/bin/sh", {"-c", "exit 3"});
   ASSERT_NE(exit3, nullptr);
   AwaitExit(*exit3, 5);
-  EXPECT_TRUE(WIFEXITED(*exit3->wait_status()));
-  EXPECT_EQ(WEXITSTATUS(*exit3->wait_status()), 3);
+  EXPECT_TRUE(WIFEXITED(*exit3->status));
+  EXPECT_EQ(WEXITSTATUS(*exit3->status), 3);
 
   signal(SIGCHLD, saved_child);
   signal(SIGTERM, saved_term);
@@ -131,7 +130,7 @@ TEST_F(ProcessTest, ChildrenStartWithDefaultSignalsWhateverTheToolInherited) {
 }
 
 TEST_F(ProcessTest, SliceEndsWhenAWatchedChildExits) {
-  auto child = Process::Spawn("/bin/sleep", {"0.05"}, {});
+  auto child = Spawn("/bin/sleep", {"0.05"});
   ASSERT_NE(child, nullptr);
   const auto start = Clock::now();
   WaitForProcessesUntil(Clock::now() + std::chrono::seconds(3));
@@ -147,9 +146,9 @@ TEST_F(ProcessTest, SliceEndsWhenAWatchedChildExits) {
 TEST_F(ProcessTest, AbandonedChildIsReapedByALaterSliceWithoutAThread) {
   pid_t pid;
   {
-    auto child = Process::Spawn("/bin/sleep", {"0.2"}, {});
+    auto child = Spawn("/bin/sleep", {"0.2"});
     ASSERT_NE(child, nullptr);
-    pid = child->pid();
+    pid = child->pid;
   }  // Released while still running.
   // Nothing was started for it: a thread could fail to start (a stack limit
   // no thread stack fits in, a process limit) and end the tool.

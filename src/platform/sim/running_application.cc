@@ -1,22 +1,16 @@
-// Running applications on the simulated Mac: those that checked in with it
-// and still run, as LaunchServices lists those that checked in with it, and
-// those that this process opened and that have not checked in yet. A quit
-// request is one SIGTERM to that very process, sent only while its check-in
-// shows that it still runs as that program.
+// Running applications on the simulated Mac: those that checked in and
+// still run, and those that this process opened and that have not checked
+// in yet, as LaunchServices knows an app from its launch.
 
 #include "platform/running_application.h"
 
 #include <signal.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 
-#include "platform/sim/check_in.h"
 #include "platform/sim/events.h"
 #include "platform/sim/faults.h"
-#include "platform/sim/launches.h"
 #include "platform/sim/objects.h"
 #include "platform/sim/session.h"
 
@@ -32,7 +26,7 @@ std::optional<std::vector<RunningApplicationRef>>
 RunningApplicationsWithBundleIdentifier(const std::string& identifier) {
   if (sim::FaultAt("RunningApplicationsWithBundleIdentifier"))
     return std::nullopt;
-  std::optional<std::vector<sim::CheckedIn>> checked_in =
+  const auto checked_in =
       sim::CheckedInAt(sim::CurrentSettings().root, identifier);
   if (!checked_in) return std::nullopt;
   std::vector<RunningApplicationRef> apps;
@@ -41,35 +35,28 @@ RunningApplicationsWithBundleIdentifier(const std::string& identifier) {
     app->pid = found.pid;
     app->entry = found.entry;
     app->bundle = found.bundle;
-    if (found.identifier != identifier) continue;
-    // Opened before the check-in is seen still held by the process with that
-    // id, the descriptor is that very process's: the lock holder was alive
-    // throughout, and so kept its id.
+    // Opened before the entry is seen still held by that id, the pidfd is
+    // the holder's, which lived, and so kept its id, throughout.
     app->pidfd = sim::OpenPidfd(found.pid);
     if (!sim::StillCheckedIn(found.entry, found.pid)) continue;
     sim::Watch(app->pidfd);
     apps.push_back(std::move(app));
   }
-  // What this process opened counts from the launch on, as for
-  // LaunchServices, until it has checked in itself.
-  for (const sim::Launch* launch : sim::RunningLaunches()) {
-    const bool listed =
-        std::any_of(apps.begin(), apps.end(), [launch](const auto& app) {
-          return app->pid == launch->process->pid();
-        });
-    if (listed || launch->identifier != identifier) continue;
-    auto app = std::make_shared<RunningApplication>();
-    app->bundle = launch->bundle;
-    app->launch = launch->process;
-    app->pid = launch->process->pid();
-    apps.push_back(std::move(app));
+  for (const auto& child : sim::RunningChildren()) {
+    if (child->identifier != identifier ||
+        std::any_of(apps.begin(), apps.end(),
+                    [&](const auto& app) { return app->pid == child->pid; }))
+      continue;
+    apps.push_back(std::make_shared<RunningApplication>());
+    apps.back()->bundle = child->bundle;
+    apps.back()->launch = child;
+    apps.back()->pid = child->pid;
   }
   return apps;
 }
 
 URLRef BundleURL(const RunningApplicationRef& app) {
-  if (sim::FaultAt("BundleURL")) return nullptr;
-  if (app->bundle.empty()) return nullptr;
+  if (sim::FaultAt("BundleURL") || app->bundle.empty()) return nullptr;
   return FileURLWithPath(app->bundle);
 }
 
@@ -78,31 +65,14 @@ bool IsTerminated(const RunningApplicationRef& app) {
   return !sim::StillCheckedIn(app->entry, app->pid);
 }
 
-namespace {
-
-// Sends one SIGTERM to that very process; false when none was sent.
-bool SentTerminate(const RunningApplicationRef& app) {
-  if (app->launch) return app->launch->Signal(SIGTERM);
-  // Never to a process that has ended or become another program. Without
-  // a process descriptor, or where the kernel will not signal through one
-  // (ENOSYS), the request goes by id, right after that test.
-  if (IsTerminated(app)) return false;
-  if (app->pidfd >= 0) {
-    if (syscall(SYS_pidfd_send_signal, app->pidfd, SIGTERM, nullptr, 0) == 0)
-      return true;
-    if (errno == ESRCH) return false;  // It has ended.
-  }
-  return kill(app->pid, SIGTERM) == 0;
-}
-
-}  // namespace
-
 void Terminate(const RunningApplicationRef& app) {
   if (sim::FaultAt("TerminateApp")) return;
   sim::Event event = sim::MakeEvent("app-terminate");
-  event["pid"] = app->pid;
-  event["path"] = app->bundle;
-  event["sent"] = SentTerminate(app);
+  event.update({{"pid", app->pid}, {"path", app->bundle}});
+  // Never to a process that has ended or become another program.
+  event["sent"] = app->launch ? app->launch->Signal(SIGTERM)
+                              : sim::SignalIfStillCheckedIn(
+                                    app->entry, app->pid, app->pidfd, SIGTERM);
   sim::RecordEvent(event);
 }
 

@@ -8,7 +8,7 @@
 
 #include "platform/sim/events.h"
 #include "platform/sim/faults.h"
-#include "platform/sim/launches.h"
+#include "platform/sim/process.h"
 
 namespace sim {
 namespace {

@@ -37,20 +37,17 @@ void SetStandardError(const TaskRef& task, const FileHandleRef& handle) {
 
 bool LaunchAndReturnError(const TaskRef& task) {
   if (sim::FaultAt("LaunchAndReturnError")) return false;
-  // A task is launched at most once.
-  if (!task->launched && !task->executable.empty()) {
-    task->launched = true;
-    const std::string executable = sim::HostPath(task->executable);
-    sim::Process::SpawnOptions options;
-    options.output_to_null = task->output_to_null && task->error_to_null;
-    // Nothing in the Bin can be read, so nothing there can be started.
-    if (!sim::ReachesBin(executable))
-      task->process = sim::Process::Spawn(executable, task->arguments, options);
-  }
+  const std::string executable = sim::HostPath(task->executable);
+  // Launched at most once; nothing in the Bin, which cannot be read, starts.
+  if (!task->launched && !task->executable.empty() &&
+      !sim::ReachesBin(executable))
+    task->process = sim::Spawn(executable, task->arguments,
+                               task->output_to_null && task->error_to_null);
+  task->launched = true;
   sim::Event event = sim::MakeEvent("launch");
-  event["path"] = task->executable;
-  event["args"] = task->arguments;
-  event["started"] = task->process != nullptr;
+  event.update({{"path", task->executable},
+                {"args", task->arguments},
+                {"started", task->process != nullptr}});
   sim::RecordEvent(event);
   return task->process != nullptr;
 }
@@ -69,13 +66,12 @@ void Terminate(const TaskRef& task) {
 
 int TerminationStatus(const TaskRef& task) {
   if (sim::FaultAt("TerminationStatus")) return 1;
-  // Never 0 unless the child was seen to exit with 0: only a finished run
-  // can confirm.
-  if (!task->process || !task->process->HasExited()) return -1;
-  const std::optional<int> status = task->process->wait_status();
-  if (!status) return -1;
-  if (WIFEXITED(*status)) return WEXITSTATUS(*status);
-  if (WIFSIGNALED(*status)) return WTERMSIG(*status);
+  // Never 0 unless the child was seen to exit with 0.
+  const int status = IsRunning(task) || !task->process
+                         ? -1
+                         : task->process->status.value_or(-1);
+  if (status != -1 && WIFEXITED(status)) return WEXITSTATUS(status);
+  if (status != -1 && WIFSIGNALED(status)) return WTERMSIG(status);
   return -1;
 }
 

@@ -1,20 +1,15 @@
-// The workspace on the simulated Mac: links and Finder requests are recorded;
-// an application is really started, detached, unless it runs already, when
-// it is brought to the front instead, as with macOS's default open
-// configuration.
+// The workspace on the simulated Mac: links and Finder requests are
+// recorded; an application is started, detached, unless it runs already,
+// when it is brought to the front, as with the default open configuration.
 
 #include "platform/workspace.h"
 
 #include <fcntl.h>
+#include <unistd.h>
 
-#include <string>
-#include <utility>
-
-#include "platform/sim/check_in.h"
 #include "platform/sim/events.h"
 #include "platform/sim/faults.h"
 #include "platform/sim/io.h"
-#include "platform/sim/launches.h"
 #include "platform/sim/objects.h"
 #include "platform/sim/process.h"
 #include "platform/sim/session.h"
@@ -22,56 +17,48 @@
 namespace platform {
 namespace {
 
-// A bundle's executable must name a file in Contents/MacOS itself, never a
-// path that leads elsewhere.
-bool IsPlainFileName(const std::string& name) {
-  return !name.empty() && name != "." && name != ".." &&
-         name.find('/') == std::string::npos;
-}
-
-// Whether an application of the bundle at |resolved| (a host path, links
-// resolved) runs: one that checked in, or one this process opened.
+// Whether an app of the bundle at |resolved| (a host path, links resolved)
+// runs: one that checked in, or one this process opened.
 bool IsRunning(const std::string& resolved) {
-  if (auto apps = sim::CheckedInAt(sim::CurrentSettings().root)) {
-    bool found = false;
-    for (const sim::CheckedIn& app : *apps) {
-      bool in_bin = false;
-      found |= sim::ResolveLinksOutsideBins(sim::HostPath(app.bundle),
-                                            &in_bin) == resolved &&
-               !in_bin;
-      close(app.entry);
-    }
-    if (found) return true;
+  bool found = false;
+  for (const sim::CheckedIn& app :
+       sim::CheckedInAt(sim::CurrentSettings().root)
+           .value_or(std::vector<sim::CheckedIn>{})) {
+    bool in_bin = false;
+    found |= sim::ResolveLinksOutsideBins(sim::HostPath(app.bundle), &in_bin) ==
+                 resolved &&
+             !in_bin;
+    close(app.entry);
   }
-  for (const sim::Launch* launch : sim::RunningLaunches())
-    if (launch->resolved == resolved) return true;
-  return false;
+  for (const auto& child : sim::RunningChildren())
+    found |= child->resolved == resolved;
+  return found;
 }
 
-// Starts the bundle's executable, detached, and remembers it; false when it
-// cannot be started.
+// Starts the bundle's executable, detached, as an app opened.
 bool Launch(const std::string& path, const std::string& bundle,
             const std::string& resolved) {
   const std::string plist = bundle + "/Contents/Info.plist";
-  const std::optional<std::string> name =
+  const auto name =
       sim::InfoPlistStringAt(AT_FDCWD, plist, "CFBundleExecutable");
-  const std::optional<std::string> identifier =
+  const auto identifier =
       sim::InfoPlistStringAt(AT_FDCWD, plist, "CFBundleIdentifier");
-  if (!name || !IsPlainFileName(*name) || !identifier) return false;
-  sim::Process::SpawnOptions options;
-  options.detach = true;
-  std::shared_ptr<sim::Process> process =
-      sim::Process::Spawn(bundle + "/Contents/MacOS/" + *name, {}, options);
-  if (!process) return false;
-  sim::RememberLaunch({path, resolved, *identifier, std::move(process)});
+  // The executable is a file in Contents/MacOS itself, never a path.
+  if (!name || name->find('/') != std::string::npos || !identifier)
+    return false;
+  const auto app =
+      sim::Spawn(bundle + "/Contents/MacOS/" + *name, {}, true, true);
+  if (!app) return false;
+  app->bundle = path;
+  app->resolved = resolved;
+  app->identifier = *identifier;
   return true;
 }
 
 }  // namespace
 
 void OpenURL(const URLRef& url) {
-  if (sim::FaultAt("OpenURL")) return;
-  if (!url) return;
+  if (sim::FaultAt("OpenURL") || !url) return;
   sim::Event event = sim::MakeEvent("open-url");
   event["url"] = url->text;
   sim::RecordEvent(event);
@@ -83,19 +70,16 @@ OpenConfigurationRef DefaultOpenConfiguration() {
 
 void OpenApplicationAtURL(const URLRef& url, const OpenConfigurationRef&) {
   if (sim::FaultAt("OpenApplicationAtURL")) return;
-  const std::string path = Path(url);
-  const std::string bundle = sim::HostPath(path);
-  bool reached_bin = false;
-  const std::string resolved =
-      sim::ResolveLinksOutsideBins(bundle, &reached_bin);
+  const std::string path = Path(url), bundle = sim::HostPath(path);
+  bool in_bin = false;
+  const std::string resolved = sim::ResolveLinksOutsideBins(bundle, &in_bin);
   // Nothing is started from the Bin, whose files cannot be read.
-  const bool running = !reached_bin && IsRunning(resolved);
-  const bool started =
-      !reached_bin && !running && Launch(path, bundle, resolved);
+  const bool running = !in_bin && IsRunning(resolved);
   sim::Event event = sim::MakeEvent("open-app");
-  event["path"] = path;
-  event["started"] = started;
-  event["brought_to_front"] = running;
+  event.update(
+      {{"path", path},
+       {"started", !in_bin && !running && Launch(path, bundle, resolved)},
+       {"brought_to_front", running}});
   sim::RecordEvent(event);
 }
 
