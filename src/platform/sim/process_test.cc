@@ -59,11 +59,11 @@ TEST_F(ProcessTest, ChildGetsExactlyItsArgumentsAndNoOtherDescriptor) {
   const std::string expected("/bin/sh\0-c\0sleep 5; exit\0sh\0$HOME;rm\0\0",
                              38);
   std::string cmdline;
-  for (int i = 0; i < 500 && cmdline != expected; ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  testing_sim::WaitUntil([&] {
     std::ifstream in(proc + "/cmdline");
     cmdline.assign(std::istreambuf_iterator<char>(in), {});
-  }
+    return cmdline == expected;
+  });
   EXPECT_EQ(cmdline, expected);
   std::vector<std::string> fds;
   for (const auto& entry : std::filesystem::directory_iterator(proc + "/fd"))
@@ -77,10 +77,10 @@ TEST_F(ProcessTest, ChildGetsExactlyItsArgumentsAndNoOtherDescriptor) {
   const std::string children =
       proc + "/task/" + std::to_string(child->pid) + "/children";
   pid_t sleeper = 0;
-  for (int i = 0; i < 500 && sleeper == 0; ++i) {
+  testing_sim::WaitUntil([&] {
     std::ifstream(children) >> sleeper;
-    if (sleeper == 0) std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
+    return sleeper != 0;
+  });
   if (sleeper > 0) kill(sleeper, SIGKILL);
   child->Signal(SIGKILL);
   AwaitExit(*child, 5);

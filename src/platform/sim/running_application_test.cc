@@ -61,6 +61,7 @@ TEST(RunningApplication,
   ASSERT_TRUE(WaitUntil([&app] { return platform::IsTerminated(app); }));
   EXPECT_TRUE(ExecutableOf(pid).ends_with("/sleep")) << ExecutableOf(pid);
   platform::Terminate(app);
+  // What must not happen can only be given the time to happen.
   std::this_thread::sleep_for(std::chrono::milliseconds(100));
   EXPECT_TRUE(SimMac::IsAlive(pid));
   EXPECT_EQ(InstanceOf(pid), nullptr);
