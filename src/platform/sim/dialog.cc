@@ -32,26 +32,20 @@ int event_fd = kNotOpened;
 int answers_fd = kNotOpened;
 std::string answers_over;  // Why no answer comes any more.
 
-int OpenRetried(const char* path, int flags) {
-  int fd;
-  while ((fd = open(path, flags | O_CLOEXEC, 0644)) < 0 && errno == EINTR) {
-  }
-  return fd;
+int Open(const char* path, int flags) {
+  return RetryOnEintr([&] { return open(path, flags | O_CLOEXEC, 0644); });
 }
 
 // The next line of |fd| without its line feed, read a byte at a time so
-// that nothing after it is taken: at most kMaxAnswerLine bytes, one more
-// when the line is longer. Absent at the end of input (errno 0) or when a
-// read fails (errno says why).
+// that nothing after it is taken: at most one byte more than
+// kMaxAnswerLine. Absent at the end of input (errno 0) or when a read fails.
 std::optional<std::string> ReadLine(int fd) {
   std::string line;
-  for (char c; line.size() <= kMaxAnswerLine;) {
-    const ssize_t n = read(fd, &c, 1);
-    if (n < 0 && errno == EINTR) continue;
+  for (char c; line.size() <= kMaxAnswerLine; line += c) {
+    const ssize_t n = RetryOnEintr([&] { return read(fd, &c, 1); });
     if (n == 0) errno = 0;
     if (n <= 0) return line.empty() ? std::nullopt : std::optional(line);
     if (c == '\n') break;
-    line += c;
   }
   return line;
 }
@@ -62,36 +56,25 @@ void Toggle(platform::Checkbox& box) {
                   : platform::kControlStateValueOn;
 }
 
-// The button that Escape presses on a Mac: one titled "Cancel", unless it
-// is the first, whose key is Return (a button has one key). 0 for none.
-std::size_t EscapeButton(const Alert& alert) {
-  const auto cancel =
-      std::find(alert.buttons.begin(), alert.buttons.end(), "Cancel");
-  return cancel == alert.buttons.end() ? 0 : cancel - alert.buttons.begin();
-}
-
-void Say(int tty, const std::string& text, std::size_t indent) {
+// |text| wrapped to |tty| and indented by |indent|, written there.
+void Say(int tty, const std::string& text, std::size_t indent = 2) {
   Write(tty, Wrapped(text, LineWidthOf(tty), indent));
 }
 
-std::string CheckboxLine(const Alert& alert) {
-  return (alert.accessory->state == platform::kControlStateValueOn ? "[x] "
-                                                                   : "[ ] ") +
-         alert.accessory->title;
+std::string CheckboxLine(const platform::Checkbox& box) {
+  const bool on = box.state == platform::kControlStateValueOn;
+  return (on ? "[x] " : "[ ] ") + box.title;
 }
 
 void Draw(int tty, const Alert& alert) {
   std::string title = Wrapped(alert.title, LineWidthOf(tty), 0);
   title.pop_back();  // The line break goes after the end of the bold.
   Write(tty, "\n\033[1m" + title + "\033[0m\n\n");
-  Say(tty, alert.text + "\n", 2);
-  if (alert.accessory) Say(tty, CheckboxLine(alert) + "\n", 2);
-  for (std::size_t i = 0; i < alert.buttons.size(); ++i) {
-    Say(tty,
-        std::to_string(i + 1) + ") " + alert.buttons[i] +
-            (i == 0 ? "  (Return)" : ""),
-        2);
-  }
+  Say(tty, alert.text + "\n");
+  if (alert.accessory) Say(tty, CheckboxLine(*alert.accessory) + "\n");
+  for (std::size_t i = 0; i < alert.buttons.size(); ++i)
+    Say(tty, std::to_string(i + 1) + ") " + alert.buttons[i] +
+                 (i == 0 ? "  (Return)" : ""));
 }
 
 }  // namespace
@@ -109,12 +92,11 @@ void RecordEvent(const Event& event) {
     signal(SIGXFSZ, SIG_IGN);
     // Not waiting: a FIFO with no reader gives no log rather than a tool
     // stuck before its first dialog.
-    event_fd =
-        OpenRetried(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK);
+    event_fd = Open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK);
   }
-  if (event_fd < 0) return;
-  Write(event_fd,
-        event.dump(-1, ' ', false, Event::error_handler_t::replace) + "\n");
+  if (event_fd >= 0)
+    Write(event_fd,
+          event.dump(-1, ' ', false, Event::error_handler_t::replace) + "\n");
 }
 
 void CloseEventLog() {
@@ -124,29 +106,23 @@ void CloseEventLog() {
 
 platform::ModalResponse ApplyAnswer(std::string_view line, Alert& alert,
                                     std::string* error) {
-  const auto answer = nlohmann::json::parse(line, nullptr, false);
-  const nlohmann::json none;
-  const auto member = [&](const char* name) -> const nlohmann::json& {
-    return answer.is_object() && answer.contains(name) ? answer[name] : none;
-  };
-  const nlohmann::json& press = member("press");
-  const nlohmann::json& result = member("result");
-  const nlohmann::json& toggle = member("toggle");
-  const auto button =
-      press.is_string() ? std::find(alert.buttons.begin(), alert.buttons.end(),
-                                    press.get_ref<const std::string&>())
-                        : alert.buttons.end();
+  auto answer = nlohmann::json::parse(line, nullptr, false);
+  if (!answer.is_object()) answer = nlohmann::json::object();
+  const nlohmann::json press = answer["press"], result = answer["result"],
+                       toggle = answer["toggle"];
+  const auto button = std::find(alert.buttons.begin(), alert.buttons.end(),
+                                press.is_string() ? press : "");
   // Exactly one of a button's title and a result, and the checkbox clicked
   // a whole number of times, not at all where there is none.
-  if (press.is_null() == result.is_null() ||
-      (!press.is_null() && button == alert.buttons.end()) ||
-      (!result.is_null() && !result.is_number_integer()) ||
+  if (!(press.is_string() && button != alert.buttons.end()
+            ? result.is_null()
+            : press.is_null() && result.is_number_integer()) ||
       !(toggle.is_null() ||
         (toggle.is_number_unsigned() && (toggle == 0 || alert.accessory)))) {
     *error = "the dialog takes no such answer: " + std::string(line);
     return kRefusedResult;
   }
-  if (!toggle.is_null() && toggle.get<uint64_t>() % 2 == 1)
+  if (toggle.is_number() && toggle.get<uint64_t>() % 2 == 1)
     Toggle(*alert.accessory);
   return press.is_null() ? result.get<long>()
                          : 1000 + (button - alert.buttons.begin());
@@ -154,7 +130,7 @@ platform::ModalResponse ApplyAnswer(std::string_view line, Alert& alert,
 
 std::optional<std::string> NextAnswerLine(std::string* error) {
   if (answers_fd == kNotOpened) {
-    answers_fd = OpenRetried(CurrentSettings().answers.c_str(), O_RDONLY);
+    answers_fd = Open(CurrentSettings().answers.c_str(), O_RDONLY);
     answers_over = "the answers file cannot be read";
   }
   if (answers_fd >= 0) {
@@ -179,11 +155,11 @@ void CloseAnswers() {
 
 std::size_t LineWidthOf(int tty) {
   winsize size{};
-  const int columns =
-      ioctl(tty, TIOCGWINSZ, &size) == 0 && size.ws_col > 0 ? size.ws_col : 80;
   // One column short of the edge, where some terminals wrap at once; past
   // 100 lines get hard to read.
-  return static_cast<std::size_t>(std::min(columns, 100) - 1);
+  return ioctl(tty, TIOCGWINSZ, &size) == 0 && size.ws_col > 0
+             ? std::min<std::size_t>(size.ws_col, 100) - 1
+             : 79;
 }
 
 std::string Wrapped(std::string_view text, std::size_t width,
@@ -210,41 +186,39 @@ std::string Wrapped(std::string_view text, std::size_t width,
 platform::ModalResponse RunTerminalDialog(int tty, Alert& alert) {
   // Keys typed before the dialog is up (during a wait, or a second answer
   // typed with the first) were not meant for a dialog nobody has read yet.
-  while (tcflush(tty, TCIFLUSH) != 0 && errno == EINTR) {
-  }
+  RetryOnEintr([&] { return tcflush(tty, TCIFLUSH); });
   Draw(tty, alert);
-  const std::size_t escape = EscapeButton(alert);
+  // Escape presses a button titled "Cancel", unless it is the first, whose
+  // key is Return (a button has one key on a Mac). 0 for none.
+  const std::size_t escape =
+      std::find(alert.buttons.begin(), alert.buttons.end(), "Cancel") -
+      alert.buttons.begin();
+  const bool escapes = escape > 0 && escape < alert.buttons.size();
   std::string prompt =
       "Press a button: type its number, then Return (Return alone presses 1)";
   if (alert.accessory) prompt += "; 0 ticks or unticks the box";
-  if (escape) prompt += "; Escape, then Return, presses Cancel";
+  if (escapes) prompt += "; Escape, then Return, presses Cancel";
   for (;;) {
     std::string asked = Wrapped(prompt + ":", LineWidthOf(tty), 0);
     asked.back() = ' ';  // The answer is typed on the prompt's last line.
     Write(tty, "\n" + asked);
     std::optional<std::string> key = ReadLine(tty);
-    if (!key) {
-      Write(tty, "\n");
-      return kRefusedResult;
-    }
+    if (!key) return Write(tty, "\n"), kRefusedResult;
     std::erase(*key, ' ');
     if (key->empty()) return 1000;
-    if (*key == "\x1b" && escape) return 1000 + static_cast<long>(escape);
+    if (*key == "\x1b" && escapes) return 1000 + static_cast<long>(escape);
     if (*key == "0" && alert.accessory) {
       Toggle(*alert.accessory);
-      Say(tty, CheckboxLine(alert), 2);
+      Say(tty, CheckboxLine(*alert.accessory));
       continue;
     }
-    for (std::size_t i = 0; i < alert.buttons.size(); ++i) {
+    for (std::size_t i = 0; i < alert.buttons.size(); ++i)
       if (*key == std::to_string(i + 1)) return 1000 + static_cast<long>(i);
-    }
     const std::size_t count = alert.buttons.size();
-    Say(tty,
-        std::string(*key == "\x1b" ? "Escape presses nothing here"
-                                   : "That is not one of the choices") +
-            ": type 1" + (count > 1 ? " to " + std::to_string(count) : "") +
-            ".",
-        2);
+    Say(tty, std::string(*key == "\x1b" ? "Escape presses nothing here"
+                                        : "That is not one of the choices") +
+                 ": type 1" +
+                 (count > 1 ? " to " + std::to_string(count) : "") + ".");
   }
 }
 
@@ -293,7 +267,7 @@ ModalResponse RunModal(const AlertRef& alert) {
   if (!sim::CurrentSettings().answers.empty()) {
     if (const auto line = sim::NextAnswerLine(&error))
       result = sim::ApplyAnswer(*line, *alert, &error);
-  } else if (const int tty = sim::OpenRetried("/dev/tty", O_RDWR | O_NOCTTY);
+  } else if (const int tty = sim::Open("/dev/tty", O_RDWR | O_NOCTTY);
              tty >= 0) {
     result = sim::RunTerminalDialog(tty, *alert);
     close(tty);
@@ -306,9 +280,7 @@ ModalResponse RunModal(const AlertRef& alert) {
 }
 
 CheckboxRef CheckboxWithTitle(const std::string& title) {
-  auto checkbox = std::make_shared<Checkbox>();
-  checkbox->title = title;
-  return checkbox;
+  return std::make_shared<Checkbox>(Checkbox{title});
 }
 
 void SetState(const CheckboxRef& checkbox, long state) {
