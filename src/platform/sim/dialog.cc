@@ -1,7 +1,6 @@
-// The simulated Mac's dialog side: dialogs answered from the answers file,
-// else on the terminal, else closed at once; the event log, where every
-// dialog is logged when it closes; activation, which is only logged (there
-// is no window server); and the JSON writer.
+// The simulated Mac's dialogs (answered from the answers file, else at the
+// terminal, else closed at once), its event log, activation (only logged:
+// there is no window server) and its JSON writer.
 
 #include "platform/dialog.h"
 
@@ -10,9 +9,6 @@
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
-
-#include <algorithm>
-#include <cerrno>
 
 #include "platform/application.h"
 #include "platform/json.h"
@@ -36,9 +32,8 @@ int Open(const char* path, int flags) {
   return RetryOnEintr([&] { return open(path, flags | O_CLOEXEC, 0644); });
 }
 
-// The next line of |fd| without its line feed, read a byte at a time so
-// that nothing after it is taken: at most one byte more than
-// kMaxAnswerLine. Absent at the end of input (errno 0) or when a read fails.
+// The next line of |fd|, read a byte at a time so that nothing after it is
+// taken, at most kMaxAnswerLine + 1 bytes; absent at the end (errno 0).
 std::optional<std::string> ReadLine(int fd) {
   std::string line;
   for (char c; line.size() <= kMaxAnswerLine; line += c) {
@@ -50,20 +45,18 @@ std::optional<std::string> ReadLine(int fd) {
   return line;
 }
 
+constexpr long kOn = platform::kControlStateValueOn;
+
 void Toggle(platform::Checkbox& box) {
-  box.state = box.state == platform::kControlStateValueOn
-                  ? platform::kControlStateValueOff
-                  : platform::kControlStateValueOn;
+  box.state = box.state == kOn ? platform::kControlStateValueOff : kOn;
 }
 
-// |text| wrapped to |tty| and indented by |indent|, written there.
-void Say(int tty, const std::string& text, std::size_t indent = 2) {
-  Write(tty, Wrapped(text, LineWidthOf(tty), indent));
+void Say(int tty, const std::string& text) {
+  Write(tty, Wrapped(text, LineWidthOf(tty), 2));
 }
 
 std::string CheckboxLine(const platform::Checkbox& box) {
-  const bool on = box.state == platform::kControlStateValueOn;
-  return (on ? "[x] " : "[ ] ") + box.title;
+  return (box.state == kOn ? "[x] " : "[ ] ") + box.title;
 }
 
 void Draw(int tty, const Alert& alert) {
@@ -79,19 +72,14 @@ void Draw(int tty, const Alert& alert) {
 
 }  // namespace
 
-Event MakeEvent(const std::string& kind) { return {{"event", kind}}; }
-
 void RecordEvent(const Event& event) {
   const std::string& path = CurrentSettings().events;
   if (event_fd == kNotOpened && !path.empty()) {
-    // A reader that goes away, or a file-size limit that the log reaches,
-    // must not end the tool: the write fails with EPIPE or EFBIG instead
-    // and the event is dropped. Children start with every signal at its
-    // default, so none of them inherits this.
+    // A reader gone or a file-size limit reached must not end the tool:
+    // the event is dropped (EPIPE, EFBIG). Children get default signals.
     signal(SIGPIPE, SIG_IGN);
     signal(SIGXFSZ, SIG_IGN);
-    // Not waiting: a FIFO with no reader gives no log rather than a tool
-    // stuck before its first dialog.
+    // A FIFO with no reader gives no log, not a tool stuck at the open.
     event_fd = Open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK);
   }
   if (event_fd >= 0)
@@ -129,21 +117,20 @@ platform::ModalResponse ApplyAnswer(std::string_view line, Alert& alert,
 }
 
 std::optional<std::string> NextAnswerLine(std::string* error) {
-  if (answers_fd == kNotOpened) {
+  if (answers_fd == kNotOpened)
     answers_fd = Open(CurrentSettings().answers.c_str(), O_RDONLY);
-    answers_over = "the answers file cannot be read";
-  }
-  if (answers_fd >= 0) {
-    const std::optional<std::string> line = ReadLine(answers_fd);
-    if (line && line->size() <= kMaxAnswerLine) return line;
-    // The answers end here: a line too long might have no end (/dev/zero),
-    // and a FIFO whose writer closed is not waited on for another.
-    answers_over = line    ? "the answer line is too long"
-                   : errno ? "the answers file cannot be read"
-                           : "no answer is left for this dialog";
-    close(answers_fd);
-    answers_fd = -1;
-  }
+  std::optional<std::string> line;
+  if (answers_fd >= 0) line = ReadLine(answers_fd);
+  if (line && line->size() <= kMaxAnswerLine) return line;
+  // The answers end at the first that does not come: a line too long might
+  // have no end (/dev/zero), and a FIFO's writer that closed has no more.
+  if (answers_over.empty())
+    answers_over = line ? "the answer line is too long"
+                   : errno || answers_fd < 0
+                       ? "the answers file cannot be read"
+                       : "no answer is left for this dialog";
+  if (answers_fd >= 0) close(answers_fd);
+  answers_fd = -1;
   *error = answers_over;
   return std::nullopt;
 }
@@ -151,12 +138,12 @@ std::optional<std::string> NextAnswerLine(std::string* error) {
 void CloseAnswers() {
   if (answers_fd >= 0) close(answers_fd);
   answers_fd = kNotOpened;
+  answers_over.clear();
 }
 
 std::size_t LineWidthOf(int tty) {
   winsize size{};
-  // One column short of the edge, where some terminals wrap at once; past
-  // 100 lines get hard to read.
+  // Some terminals wrap at the last column at once; long lines read badly.
   return ioctl(tty, TIOCGWINSZ, &size) == 0 && size.ws_col > 0
              ? std::min<std::size_t>(size.ws_col, 100) - 1
              : 79;
@@ -164,8 +151,7 @@ std::size_t LineWidthOf(int tty) {
 
 std::string Wrapped(std::string_view text, std::size_t width,
                     std::size_t indent) {
-  std::string out;
-  std::string line;  // The line being filled, without its indent.
+  std::string out, line;  // |line|: the one being filled, without indent.
   const auto end_line = [&] {
     out += (line.empty() ? "" : std::string(indent, ' ') + line) + "\n";
     line.clear();
@@ -184,12 +170,11 @@ std::string Wrapped(std::string_view text, std::size_t width,
 }
 
 platform::ModalResponse RunTerminalDialog(int tty, Alert& alert) {
-  // Keys typed before the dialog is up (during a wait, or a second answer
-  // typed with the first) were not meant for a dialog nobody has read yet.
+  // Keys typed before the dialog is up were not meant for it.
   RetryOnEintr([&] { return tcflush(tty, TCIFLUSH); });
   Draw(tty, alert);
-  // Escape presses a button titled "Cancel", unless it is the first, whose
-  // key is Return (a button has one key on a Mac). 0 for none.
+  // Escape presses "Cancel" unless it is the first button, whose key is
+  // Return: a Mac's button has one key.
   const std::size_t escape =
       std::find(alert.buttons.begin(), alert.buttons.end(), "Cancel") -
       alert.buttons.begin();
@@ -227,27 +212,21 @@ platform::ModalResponse RunTerminalDialog(int tty, Alert& alert) {
 namespace platform {
 
 void SharedApplication() {}
-
 void SetActivationPolicy(long) {}
-
 void ActivateIgnoringOtherApps(bool) {
   sim::RecordEvent(sim::MakeEvent("activate"));
 }
 
 AlertRef NewAlert() { return std::make_shared<Alert>(); }
-
 void SetMessageText(const AlertRef& alert, const std::string& text) {
   alert->title = text;
 }
-
 void SetInformativeText(const AlertRef& alert, const std::string& text) {
   alert->text = text;
 }
-
 void AddButtonWithTitle(const AlertRef& alert, const std::string& title) {
   alert->buttons.push_back(title);
 }
-
 void SetAccessoryView(const AlertRef& alert, const CheckboxRef& checkbox) {
   alert->accessory = checkbox;
 }
@@ -255,13 +234,13 @@ void SetAccessoryView(const AlertRef& alert, const CheckboxRef& checkbox) {
 ModalResponse RunModal(const AlertRef& alert) {
   if (sim::FaultAt("RunModal")) return sim::kRefusedResult;
   const CheckboxRef& box = alert->accessory;
-  sim::Event event = sim::MakeEvent("alert");
-  event["title"] = alert->title;
-  event["text"] = alert->text;
-  event["buttons"] = alert->buttons;
-  event["checkbox"] =
-      box ? sim::Event{{"title", box->title}, {"state", box->state}}
-          : sim::Event();
+  sim::Event event = {{"event", "alert"},
+                      {"title", alert->title},
+                      {"text", alert->text},
+                      {"buttons", alert->buttons},
+                      {"checkbox", box ? sim::Event{{"title", box->title},
+                                                    {"state", box->state}}
+                                       : sim::Event()}};
   ModalResponse result = sim::kRefusedResult;
   std::string error;
   if (!sim::CurrentSettings().answers.empty()) {
@@ -282,35 +261,27 @@ ModalResponse RunModal(const AlertRef& alert) {
 CheckboxRef CheckboxWithTitle(const std::string& title) {
   return std::make_shared<Checkbox>(Checkbox{title});
 }
-
 void SetState(const CheckboxRef& checkbox, long state) {
   checkbox->state = state;
 }
-
 void SetFrame(const CheckboxRef& checkbox, const Rect& frame) {
   checkbox->frame = frame;
 }
-
 long State(const CheckboxRef& checkbox) { return checkbox->state; }
 
-ObjectRef StringObject(const std::string& value) {
-  return std::make_shared<Object>(Object{value});
+static ObjectRef Made(nlohmann::ordered_json value) {
+  return std::make_shared<Object>(Object{std::move(value)});
 }
-
-ObjectRef ArrayOfStrings(const std::vector<std::string>& values) {
-  return std::make_shared<Object>(Object{values});
-}
-
-ObjectRef BooleanObject(bool value) {
-  return std::make_shared<Object>(Object{value});
-}
+ObjectRef StringObject(const std::string& value) { return Made(value); }
+ObjectRef ArrayOfStrings(const std::vector<std::string>& v) { return Made(v); }
+ObjectRef BooleanObject(bool value) { return Made(value); }
 
 ObjectRef DictionaryWithObjects(const std::vector<ObjectRef>& objects,
                                 const std::vector<std::string>& keys) {
   nlohmann::ordered_json dictionary = nlohmann::ordered_json::object();
   for (std::size_t i = 0; i < std::min(objects.size(), keys.size()); ++i)
     dictionary[keys[i]] = objects[i] ? objects[i]->value : nullptr;
-  return std::make_shared<Object>(Object{std::move(dictionary)});
+  return Made(std::move(dictionary));
 }
 
 // Text that is not UTF-8 is replaced rather than refused.

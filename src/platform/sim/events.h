@@ -14,7 +14,8 @@ namespace sim {
 
 using Event = nlohmann::ordered_json;
 
-Event MakeEvent(const std::string& kind);  // {"event": kind}, then members.
+// {"event": kind}; members follow in the order they are set.
+inline Event MakeEvent(const std::string& kind) { return {{"event", kind}}; }
 // Appends |event| to the log with one write; nothing without a log.
 void RecordEvent(const Event& event);
 void CloseEventLog();
@@ -27,16 +28,16 @@ inline constexpr std::size_t kMaxAnswerLine = 64 * 1024;
 // kRefusedResult with |*error| set and |alert| untouched.
 platform::ModalResponse ApplyAnswer(std::string_view line,
                                     platform::Alert& alert, std::string* error);
-// The next line of the answers; absent, with |*error| set, from the first
-// that cannot be read, is over kMaxAnswerLine or is not there.
+// The next answer line; absent, with |*error| set, from the first that
+// cannot be read, is longer than kMaxAnswerLine or is not there.
 std::optional<std::string> NextAnswerLine(std::string* error);
 void CloseAnswers();
 
 platform::ModalResponse RunTerminalDialog(int tty, platform::Alert& alert);
 // One column short of |tty|'s width, at most 99; 79 if not known.
 std::size_t LineWidthOf(int tty);
-// |text| wrapped at spaces into lines of at most |width| bytes, each
-// indented and ended by a line break; a word longer than a line stays whole.
+// |text| wrapped at spaces into lines of at most |width| bytes, indented and
+// each ended by a line break; a word longer than a line stays whole.
 std::string Wrapped(std::string_view text, std::size_t width,
                     std::size_t indent);
 
