@@ -1,6 +1,5 @@
-// The simulated Mac's dialogs (answered from the answers file, else at the
-// terminal, else closed at once), its event log, activation (only logged:
-// there is no window server) and its JSON writer.
+// The simulated Mac's dialogs, event log, activation (only logged: there is
+// no window server) and JSON writer.
 
 #include "platform/dialog.h"
 
@@ -8,7 +7,6 @@
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <termios.h>
-#include <unistd.h>
 
 #include "platform/application.h"
 #include "platform/json.h"
@@ -46,28 +44,14 @@ std::optional<std::string> ReadLine(int fd) {
 }
 
 constexpr long kOn = platform::kControlStateValueOn;
-
 void Toggle(platform::Checkbox& box) {
   box.state = box.state == kOn ? platform::kControlStateValueOff : kOn;
 }
-
 void Say(int tty, const std::string& text) {
   Write(tty, Wrapped(text, LineWidthOf(tty), 2));
 }
-
 std::string CheckboxLine(const platform::Checkbox& box) {
   return (box.state == kOn ? "[x] " : "[ ] ") + box.title;
-}
-
-void Draw(int tty, const Alert& alert) {
-  std::string title = Wrapped(alert.title, LineWidthOf(tty), 0);
-  title.pop_back();  // The line break goes after the end of the bold.
-  Write(tty, "\n\033[1m" + title + "\033[0m\n\n");
-  Say(tty, alert.text + "\n");
-  if (alert.accessory) Say(tty, CheckboxLine(*alert.accessory) + "\n");
-  for (std::size_t i = 0; i < alert.buttons.size(); ++i)
-    Say(tty, std::to_string(i + 1) + ") " + alert.buttons[i] +
-                 (i == 0 ? "  (Return)" : ""));
 }
 
 }  // namespace
@@ -75,8 +59,8 @@ void Draw(int tty, const Alert& alert) {
 void RecordEvent(const Event& event) {
   const std::string& path = CurrentSettings().events;
   if (event_fd == kNotOpened && !path.empty()) {
-    // A reader gone or a file-size limit reached must not end the tool:
-    // the event is dropped (EPIPE, EFBIG). Children get default signals.
+    // A reader gone or a file-size limit reached drops the event (EPIPE,
+    // EFBIG) and does not end the tool; children get default signals.
     signal(SIGPIPE, SIG_IGN);
     signal(SIGXFSZ, SIG_IGN);
     // A FIFO with no reader gives no log, not a tool stuck at the open.
@@ -91,15 +75,14 @@ void CloseEventLog() {
   if (event_fd >= 0) close(event_fd);
   event_fd = kNotOpened;
 }
-
 platform::ModalResponse ApplyAnswer(std::string_view line, Alert& alert,
                                     std::string* error) {
   auto answer = nlohmann::json::parse(line, nullptr, false);
   if (!answer.is_object()) answer = nlohmann::json::object();
   const nlohmann::json press = answer["press"], result = answer["result"],
                        toggle = answer["toggle"];
-  const auto button = std::find(alert.buttons.begin(), alert.buttons.end(),
-                                press.is_string() ? press : "");
+  const auto button = std::ranges::find(
+      alert.buttons, press.is_string() ? press.get<std::string>() : "");
   // Exactly one of a button's title and a result, and the checkbox clicked
   // a whole number of times, not at all where there is none.
   if (!(press.is_string() && button != alert.buttons.end()
@@ -134,7 +117,6 @@ std::optional<std::string> NextAnswerLine(std::string* error) {
   *error = answers_over;
   return std::nullopt;
 }
-
 void CloseAnswers() {
   if (answers_fd >= 0) close(answers_fd);
   answers_fd = kNotOpened;
@@ -172,13 +154,19 @@ std::string Wrapped(std::string_view text, std::size_t width,
 platform::ModalResponse RunTerminalDialog(int tty, Alert& alert) {
   // Keys typed before the dialog is up were not meant for it.
   RetryOnEintr([&] { return tcflush(tty, TCIFLUSH); });
-  Draw(tty, alert);
+  std::string title = Wrapped(alert.title, LineWidthOf(tty), 0);
+  title.pop_back();  // The line break goes after the end of the bold.
+  Write(tty, "\n\033[1m" + title + "\033[0m\n\n");
+  Say(tty, alert.text + "\n");
+  if (alert.accessory) Say(tty, CheckboxLine(*alert.accessory) + "\n");
+  for (std::size_t i = 0; i < alert.buttons.size(); ++i)
+    Say(tty, std::to_string(i + 1) + ") " + alert.buttons[i] +
+                 (i == 0 ? "  (Return)" : ""));
   // Escape presses "Cancel" unless it is the first button, whose key is
   // Return: a Mac's button has one key.
-  const std::size_t escape =
-      std::find(alert.buttons.begin(), alert.buttons.end(), "Cancel") -
-      alert.buttons.begin();
-  const bool escapes = escape > 0 && escape < alert.buttons.size();
+  const long escape =
+      std::ranges::find(alert.buttons, "Cancel") - alert.buttons.begin();
+  const bool escapes = escape > 0 && escape < std::ssize(alert.buttons);
   std::string prompt =
       "Press a button: type its number, then Return (Return alone presses 1)";
   if (alert.accessory) prompt += "; 0 ticks or unticks the box";
@@ -191,7 +179,7 @@ platform::ModalResponse RunTerminalDialog(int tty, Alert& alert) {
     if (!key) return Write(tty, "\n"), kRefusedResult;
     std::erase(*key, ' ');
     if (key->empty()) return 1000;
-    if (*key == "\x1b" && escapes) return 1000 + static_cast<long>(escape);
+    if (*key == "\x1b" && escapes) return 1000 + escape;
     if (*key == "0" && alert.accessory) {
       Toggle(*alert.accessory);
       Say(tty, CheckboxLine(*alert.accessory));
@@ -264,9 +252,7 @@ CheckboxRef CheckboxWithTitle(const std::string& title) {
 void SetState(const CheckboxRef& checkbox, long state) {
   checkbox->state = state;
 }
-void SetFrame(const CheckboxRef& checkbox, const Rect& frame) {
-  checkbox->frame = frame;
-}
+void SetFrame(const CheckboxRef&, const Rect&) {}  // No window to place it in.
 long State(const CheckboxRef& checkbox) { return checkbox->state; }
 
 static ObjectRef Made(nlohmann::ordered_json value) {

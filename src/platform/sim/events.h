@@ -1,5 +1,4 @@
-// The simulated Mac's event log, one JSON object a line, and how its
-// dialogs are answered: from the answers file or at the terminal.
+// The simulated Mac's event log and how its dialogs are answered.
 #ifndef TESVAR_PLATFORM_SIM_EVENTS_H_
 #define TESVAR_PLATFORM_SIM_EVENTS_H_
 
@@ -12,12 +11,10 @@
 
 namespace sim {
 
+// One line of the log: {"event": kind}, then members in the order set.
 using Event = nlohmann::ordered_json;
-
-// {"event": kind}; members follow in the order they are set.
 inline Event MakeEvent(const std::string& kind) { return {{"event", kind}}; }
-// Appends |event| to the log with one write; nothing without a log.
-void RecordEvent(const Event& event);
+void RecordEvent(const Event& event);  // One write; nothing without a log.
 void CloseEventLog();
 
 // What a dialog without an answer closes with (NSModalResponseAbort).
@@ -34,8 +31,7 @@ std::optional<std::string> NextAnswerLine(std::string* error);
 void CloseAnswers();
 
 platform::ModalResponse RunTerminalDialog(int tty, platform::Alert& alert);
-// One column short of |tty|'s width, at most 99; 79 if not known.
-std::size_t LineWidthOf(int tty);
+std::size_t LineWidthOf(int tty);  // 79 when not known, at most 99.
 // |text| wrapped at spaces into lines of at most |width| bytes, indented and
 // each ended by a line break; a word longer than a line stays whole.
 std::string Wrapped(std::string_view text, std::size_t width,
