@@ -19,19 +19,22 @@
 namespace sim {
 namespace {
 
-using platform::Alert;
-
 constexpr int kNotOpened = -2;
 int event_fd = kNotOpened;
 int answers_fd = kNotOpened;
 std::string answers_over;  // Why no answer comes any more.
 
+void Close(int& fd) {
+  if (fd >= 0) close(fd);
+  fd = kNotOpened;
+}
+
 int Open(const char* path, int flags) {
   return RetryOnEintr([&] { return open(path, flags | O_CLOEXEC, 0644); });
 }
 
-// The next line of |fd|, read a byte at a time so that nothing after it is
-// taken, at most kMaxAnswerLine + 1 bytes; absent at the end (errno 0).
+// The next line of |fd|, a byte at a time to take nothing after it, at
+// most kMaxAnswerLine + 1 bytes; absent at the end (errno 0).
 std::optional<std::string> ReadLine(int fd) {
   std::string line;
   for (char c; line.size() <= kMaxAnswerLine; line += c) {
@@ -71,11 +74,9 @@ void RecordEvent(const Event& event) {
           event.dump(-1, ' ', false, Event::error_handler_t::replace) + "\n");
 }
 
-void CloseEventLog() {
-  if (event_fd >= 0) close(event_fd);
-  event_fd = kNotOpened;
-}
-platform::ModalResponse ApplyAnswer(std::string_view line, Alert& alert,
+void CloseEventLog() { Close(event_fd); }
+platform::ModalResponse ApplyAnswer(std::string_view line,
+                                    platform::Alert& alert,
                                     std::string* error) {
   auto answer = nlohmann::json::parse(line, nullptr, false);
   if (!answer.is_object()) answer = nlohmann::json::object();
@@ -100,35 +101,30 @@ platform::ModalResponse ApplyAnswer(std::string_view line, Alert& alert,
 }
 
 std::optional<std::string> NextAnswerLine(std::string* error) {
-  if (answers_fd == kNotOpened)
+  if (answers_fd == kNotOpened) {
     answers_fd = Open(CurrentSettings().answers.c_str(), O_RDONLY);
+    answers_over = "the answers file cannot be read";
+  }
   std::optional<std::string> line;
   if (answers_fd >= 0) line = ReadLine(answers_fd);
   if (line && line->size() <= kMaxAnswerLine) return line;
   // The answers end at the first that does not come: a line too long might
   // have no end (/dev/zero), and a FIFO's writer that closed has no more.
-  if (answers_over.empty())
-    answers_over = line ? "the answer line is too long"
-                   : errno || answers_fd < 0
-                       ? "the answers file cannot be read"
-                       : "no answer is left for this dialog";
-  if (answers_fd >= 0) close(answers_fd);
+  if (answers_fd >= 0)
+    answers_over = line    ? "the answer line is too long"
+                   : errno ? "the answers file cannot be read"
+                           : "no answer is left for this dialog";
+  Close(answers_fd);
   answers_fd = -1;
   *error = answers_over;
   return std::nullopt;
 }
-void CloseAnswers() {
-  if (answers_fd >= 0) close(answers_fd);
-  answers_fd = kNotOpened;
-  answers_over.clear();
-}
+void CloseAnswers() { Close(answers_fd); }
 
 std::size_t LineWidthOf(int tty) {
-  winsize size{};
-  // Some terminals wrap at the last column at once; long lines read badly.
-  return ioctl(tty, TIOCGWINSZ, &size) == 0 && size.ws_col > 0
-             ? std::min<std::size_t>(size.ws_col, 100) - 1
-             : 79;
+  winsize size{};  // Some terminals wrap at once at the last column.
+  const bool known = ioctl(tty, TIOCGWINSZ, &size) == 0 && size.ws_col > 0;
+  return known ? std::min<std::size_t>(size.ws_col, 100) - 1 : 79;
 }
 
 std::string Wrapped(std::string_view text, std::size_t width,
@@ -151,12 +147,11 @@ std::string Wrapped(std::string_view text, std::size_t width,
   return out;
 }
 
-platform::ModalResponse RunTerminalDialog(int tty, Alert& alert) {
+platform::ModalResponse RunTerminalDialog(int tty, platform::Alert& alert) {
   // Keys typed before the dialog is up were not meant for it.
   RetryOnEintr([&] { return tcflush(tty, TCIFLUSH); });
-  std::string title = Wrapped(alert.title, LineWidthOf(tty), 0);
-  title.pop_back();  // The line break goes after the end of the bold.
-  Write(tty, "\n\033[1m" + title + "\033[0m\n\n");
+  Write(tty,
+        "\n\033[1m" + Wrapped(alert.title, LineWidthOf(tty), 0) + "\033[0m\n");
   Say(tty, alert.text + "\n");
   if (alert.accessory) Say(tty, CheckboxLine(*alert.accessory) + "\n");
   for (std::size_t i = 0; i < alert.buttons.size(); ++i)

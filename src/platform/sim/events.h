@@ -20,19 +20,18 @@ void CloseEventLog();
 // What a dialog without an answer closes with (NSModalResponseAbort).
 inline constexpr platform::ModalResponse kRefusedResult = -1001;
 inline constexpr std::size_t kMaxAnswerLine = 64 * 1024;
-
-// The result of the answer |line| for |alert|, its checkbox clicked; or
+// The answer |line|'s result for |alert|, its checkbox clicked; or
 // kRefusedResult with |*error| set and |alert| untouched.
 platform::ModalResponse ApplyAnswer(std::string_view line,
                                     platform::Alert& alert, std::string* error);
-// The next answer line; absent, with |*error| set, from the first that
-// cannot be read, is longer than kMaxAnswerLine or is not there.
+// The next answer line; from the first missing, unreadable or longer than
+// kMaxAnswerLine, none, with |*error| saying why.
 std::optional<std::string> NextAnswerLine(std::string* error);
 void CloseAnswers();
 
 platform::ModalResponse RunTerminalDialog(int tty, platform::Alert& alert);
 std::size_t LineWidthOf(int tty);  // 79 when not known, at most 99.
-// |text| wrapped at spaces into lines of at most |width| bytes, indented and
+// |text| wrapped at spaces into |indent|ed lines of at most |width| bytes,
 // each ended by a line break; a word longer than a line stays whole.
 std::string Wrapped(std::string_view text, std::size_t width,
                     std::size_t indent);
