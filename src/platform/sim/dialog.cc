@@ -162,12 +162,12 @@ platform::ModalResponse RunTerminalDialog(int tty, platform::Alert& alert) {
   const long escape =
       std::ranges::find(alert.buttons, "Cancel") - alert.buttons.begin();
   const bool escapes = escape > 0 && escape < std::ssize(alert.buttons);
-  std::string prompt =
-      "Press a button: type its number, then Return (Return alone presses 1)";
-  if (alert.accessory) prompt += "; 0 ticks or unticks the box";
-  if (escapes) prompt += "; Escape, then Return, presses Cancel";
+  const std::string prompt =
+      "Press a button: type its number, then Return (Return alone presses 1)" +
+      std::string(alert.accessory ? "; 0 ticks or unticks the box" : "") +
+      (escapes ? "; Escape, then Return, presses Cancel:" : ":");
   for (;;) {
-    std::string asked = Wrapped(prompt + ":", LineWidthOf(tty), 0);
+    std::string asked = Wrapped(prompt, LineWidthOf(tty), 0);
     asked.back() = ' ';  // The answer is typed on the prompt's last line.
     Write(tty, "\n" + asked);
     std::optional<std::string> key = ReadLine(tty);
