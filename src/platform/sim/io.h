@@ -1,6 +1,5 @@
-// Small I/O helpers of the simulated Mac, plain system calls retried when
-// interrupted, and its reader of Info.plist files, XML or binary, through
-// libplist behind the limits below. Nothing here throws.
+// The simulated Mac's I/O: system calls retried when interrupted, and its
+// Info.plist reader (files.cc). Nothing here throws.
 #ifndef TESVAR_PLATFORM_SIM_IO_H_
 #define TESVAR_PLATFORM_SIM_IO_H_
 
@@ -9,7 +8,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -62,11 +60,11 @@ inline int ReadAll(int fd, std::size_t limit, std::string* out) {
 
 using platform::kMaxInfoPlistBytes;  // The one size limit: platform/folder.h.
 
-// Most dictionaries and arrays a list may hold (plist.cc says why).
+// Most dictionaries and arrays a list may hold (files.cc says why).
 inline constexpr std::size_t kMaxPlistContainers = 1000;
 
 // The string under |key| in the top-level dictionary of the list |data|:
-// absent when there is none there, or |data| breaks a limit (plist.cc).
+// absent when there is none there, or |data| breaks a limit (files.cc).
 std::optional<std::string> TopLevelString(std::string_view data,
                                           const char* key);
 // The same of the regular file at |path| from the folder |dirfd|, links

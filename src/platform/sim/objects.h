@@ -21,11 +21,6 @@ class URL {
   bool is_file;
 };
 
-class Bundle {
- public:
-  std::optional<std::string> identifier;
-};
-
 class Checkbox {
  public:
   std::string title;

@@ -15,8 +15,7 @@ struct Settings {
   std::string events;   // TESVAR_SIM_EVENTS, the event log; or "".
 };
 const Settings& CurrentSettings();
-
-// For tests that run several simulated Macs in one process: forgets the
+// For tests running several simulated Macs in one process: forgets the
 // settings and what was opened or learnt from them.
 void ResetSessionForTesting();
 
@@ -24,15 +23,12 @@ void ResetSessionForTesting();
 std::string NormalizePath(std::string_view path);
 std::string Parent(std::string_view path);  // "/" for "/x".
 std::string Name(std::string_view path);
-
 // A Mac path as a host path, always under the root, and back; a host path
 // outside the root maps to a text that is no absolute path.
 std::string HostPath(std::string_view mac_path);
 std::string MacPath(std::string_view host_path);
-
 // X.app for an executable directly in X.app/Contents/MacOS; else empty.
 std::string EnclosingBundle(const std::string& executable);
-
 std::string HomeBin();  // $HOME/.Trash, a host path.
 
 // |host_path| with its links resolved as far as it resolves: a link that
