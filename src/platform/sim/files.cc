@@ -49,24 +49,23 @@ uint64_t Number(std::string_view data, std::size_t at, std::size_t size) {
 // Past the limit when a container is held twice, held strings would copy out
 // more than the size limit, or anything points outside the objects.
 std::size_t BinaryContainers(std::string_view d) {
-  constexpr std::size_t kRefused = kMaxPlistContainers + 1;
-  if (d.size() < kBinaryMagic.size() + 32) return kRefused;
+  if (d.size() < kBinaryMagic.size() + 32) return SIZE_MAX;
   const std::size_t trailer = d.size() - 32;
-  const std::size_t osize = Number(d, trailer + 6, 1);
-  const std::size_t rsize = Number(d, trailer + 7, 1);
+  const std::size_t osize = Number(d, trailer + 6, 1),
+                    rsize = Number(d, trailer + 7, 1);
   const uint64_t objects = Number(d, trailer + 8, 8);
   const uint64_t top = Number(d, trailer + 16, 8);
   const uint64_t table = Number(d, trailer + 24, 8);
   if (osize - 1 > 7 || rsize - 1 > 7 || table < kBinaryMagic.size() ||
       table > trailer || objects > (trailer - table) / osize || top >= objects)
-    return kRefused;
+    return SIZE_MAX;
   // Per object: how often it is held (the top once already), and its bytes
   // of string or data, ~0 for a container.
   std::vector<uint64_t> held(objects), bytes(objects);
   held[top] = 1;
   for (uint64_t i = 0; i < objects; ++i) {
     const uint64_t offset = Number(d, table + i * osize, osize);
-    if (offset < kBinaryMagic.size() || offset >= table) return kRefused;
+    if (offset < kBinaryMagic.size() || offset >= table) return SIZE_MAX;
     const int kind = static_cast<uint8_t>(d[offset]) >> 4;
     // Bytes in a unit of data and of ASCII and UTF-16 strings; indexes in an
     // entry of an array, a set and a dictionary.
@@ -78,16 +77,16 @@ std::size_t BinaryContainers(std::string_view d) {
     if (count == 0x0F && unit + indexes != 0) {
       const int log =
           body < table && (d[body] & 0xF0) == 0x10 ? d[body] & 0x0F : 4;
-      if (log > 3 || (std::size_t{1} << log) >= table - body) return kRefused;
+      if (log > 3 || (std::size_t{1} << log) >= table - body) return SIZE_MAX;
       count = Number(d, body + 1, std::size_t{1} << log);
       body += 1 + (std::size_t{1} << log);
     }
     const std::size_t size = unit != 0 ? unit : indexes * rsize;
-    if (size != 0 && count > (table - body) / size) return kRefused;
+    if (size != 0 && count > (table - body) / size) return SIZE_MAX;
     bytes[i] = indexes != 0 ? ~uint64_t{0} : count * unit;
     for (uint64_t r = 0; r < count * indexes; ++r) {
       const uint64_t index = Number(d, body + r * rsize, rsize);
-      if (index >= objects) return kRefused;
+      if (index >= objects) return SIZE_MAX;
       ++held[index];
     }
   }
@@ -98,7 +97,7 @@ std::size_t BinaryContainers(std::string_view d) {
     containers += container;
     copied += container ? 0 : held[i] * bytes[i];
     if ((container && held[i] > 1) || copied > kMaxInfoPlistBytes)
-      return kRefused;
+      return SIZE_MAX;
   }
   return containers;
 }
@@ -234,14 +233,14 @@ URLRef URLByResolvingSymlinksInPath(const URLRef& url) {
 // root plays no part.
 BundleRef MainBundle() {
   if (sim::FaultAt("MainBundle")) return nullptr;
-  auto bundle = std::make_shared<Bundle>();
   std::error_code error;  // Then no path, and no bundle around it.
   const std::string enclosing = sim::EnclosingBundle(
       std::filesystem::canonical("/proc/self/exe", error).string());
-  if (!enclosing.empty())
-    bundle->identifier = sim::InfoPlistStringAt(
-        AT_FDCWD, enclosing + "/Contents/Info.plist", "CFBundleIdentifier");
-  return bundle;
+  return std::make_shared<Bundle>(
+      enclosing.empty()
+          ? std::nullopt
+          : sim::InfoPlistStringAt(AT_FDCWD, enclosing + "/Contents/Info.plist",
+                                   "CFBundleIdentifier"));
 }
 
 bool IsInfoDictionaryRead(const BundleRef& bundle) { return bundle != nullptr; }

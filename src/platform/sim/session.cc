@@ -25,10 +25,9 @@ std::string Variable(const char* name) {
 std::string ResolveLinks(const std::string& path) {
   char resolved[PATH_MAX];
   for (std::size_t end = path.size(); end != 0 && end != std::string::npos;
-       end = path.rfind('/', end - 1)) {
+       end = path.rfind('/', end - 1))
     if (realpath(path.substr(0, end).c_str(), resolved))
       return NormalizePath(resolved + path.substr(end));
-  }
   return NormalizePath(path);
 }
 
