@@ -41,8 +41,8 @@ core M03 files.cc "existence by lstat: a dangling link exists" 's/if \(stat\(hos
 core M04 files.cc "existence: the Bin's privacy dropped" 's/if \(sim::ReachesBin\(host\)\) return Existence::kUnknown;//'
 core M05 files.cc "/private taken off whether or not the shorter path exists" 's/ExistenceAtPath\(resolved\.substr\(8\)\) == Existence::kExists/true/'
 core M06 files.cc "resolution into the Bin gives a path instead of null" 's/if \(reached_bin\) return nullptr;//'
-core M07 session.cc "a path that resolves only in part is kept whole as written" 's/return NormalizePath\(resolved \+ path\.substr\(end\)\);/return end == path.size() ? NormalizePath(resolved) : path;/'
-core M08 session.cc "a link in the last component is not resolved" 's/for \(std::size_t end = path\.size\(\);/for (std::size_t end = path.rfind(\x27\/\x27);/'
+core M07 files.cc "a path that resolves only in part is kept whole as written" 's/return NormalizePath\(resolved \+ path\.substr\(end\)\);/return end == path.size() ? NormalizePath(resolved) : path;/'
+core M08 files.cc "a link in the last component is not resolved" 's/for \(std::size_t end = path\.size\(\);/for (std::size_t end = path.rfind(\x27\/\x27);/'
 core M09 files.cc "OpenFolder without O_NOFOLLOW (opens a link's target)" 's/O_DIRECTORY \| O_NOFOLLOW \| O_CLOEXEC/O_DIRECTORY | O_CLOEXEC/'
 core M10 files.cc "OpenFolder: the Bin's privacy dropped" 's/ \|\| sim::ReachesBin\(host\)\) return nullptr;/) return nullptr;/'
 core M11 files.cc "PathOfFolder stale: the first answer for a folder is kept" 's/^#include <filesystem>$/#include <filesystem>\n#include <map>/m' 's/const std::string host = folder \? HostPathOf\(folder\) : "";/static std::map<int, std::string> seen;\n  const std::string host = folder ? seen.emplace(folder->fd, HostPathOf(folder)).first->second : "";/'
@@ -52,7 +52,7 @@ core M14 files.cc "Info.plist: a link inside the bundle is not followed" 's/O_RD
 core M15 files.cc "Info.plist: a file that is not regular (FIFO) is opened and read" 's/ && S_ISREG\(st\.st_mode\)//'
 core M16 ../folder.h "Info.plist size bound 1 MiB -> 16 MiB" 's/kMaxInfoPlistBytes = 1 << 20/kMaxInfoPlistBytes = 16 << 20/'
 core M17 files.cc "IdentifierInFolder: the Bin's privacy dropped" 's/if \(here\.empty\(\) \|\| sim::ReachesBin\([^)]*\)\)/if (here.empty())/'
-core M18 session.cc "the Bin is not private anywhere" 's/(\*reached_bin =)/$1 false \&\& (/' 's/(IsOrIsIn\(resolved, ResolveLinks\(bin\)\));/$1);/'
+core M18 files.cc "the Bin is not private anywhere" 's/(\*reached_bin =)/$1 false \&\& (/' 's/(IsOrIsIn\(resolved, ResolveLinks\(bin\)\));/$1);/'
 core M19 files.cc "the move lands beside the old place (renamed 'X 2.app')" 's/bin = sim::HomeBin\(\);/bin = sim::HostPath(sim::Parent(mac));/'
 core M20 files.cc "moving a link moves its target" 's/const std::string item = sim::HostPath\(mac\), bin/bool ignored = false;\n  const std::string item = sim::ResolveLinksOutsideBins(sim::HostPath(mac), &ignored), bin/'
 core M21 files.cc "a name collision in the Bin replaces the item there" 's/RENAME_NOREPLACE/0/'
@@ -82,7 +82,7 @@ plumbing M44 dialog.cc "checkbox setState: ignored" 's/checkbox->state = state;/
 plumbing M45 dialog.cc "no answer left: the first button is pressed instead of -1001" 's/ModalResponse result = sim::kRefusedResult;/ModalResponse result = kFirstButtonReturn;/'
 plumbing M46 dialog.cc "event log opened with O_TRUNC instead of O_APPEND" 's/O_WRONLY \| O_APPEND \| O_CREAT/O_WRONLY | O_TRUNC | O_CREAT/'
 plumbing M47 files.cc "trash event says moved:true always" 's/event\["moved"\] = !moved_to\.empty\(\);/event["moved"] = true;/'
-plumbing M48 session.cc "own bundle: any folder X/Contents/MacOS counts, not only X.app" 's/name\.size\(\) > 4 && name\.ends_with\("\.app"\)/true/'
+plumbing M48 files.cc "own bundle: any folder X/Contents/MacOS counts, not only X.app" 's/name\.size\(\) > 4 && name\.ends_with\("\.app"\)/true/'
 
 usage() {
   echo "usage: scripts/audit-contract.sh [--all] [--plumbing] [--logs DIR] [ID...]"

@@ -1,18 +1,22 @@
-// The simulated Mac's file side: Info.plists read by libplist behind the
-// limits below, URLs, the tool's own bundle, folders held open (descriptors,
-// asked where they are through /proc/self/fd as F_GETPATH asks the kernel),
-// and moves to the Bin: renames into the home Bin that never replace
-// anything and fail, leaving the item, when they cannot be made.
+// The simulated Mac's session (session.h) and file side: Info.plists read by
+// libplist behind the limits below, URLs, the tool's own bundle, folders held
+// open (descriptors, asked where they are through /proc/self/fd as F_GETPATH
+// asks the kernel), and moves to the Bin: renames into the home Bin that never
+// replace anything and fail, leaving the item, when they cannot be made.
 
 #include <fcntl.h>
+#include <limits.h>
 #include <plist/plist.h>
 #include <stdio.h>
+#include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "platform/bundle.h"
@@ -21,12 +25,36 @@
 #include "platform/sim/events.h"
 #include "platform/sim/faults.h"
 #include "platform/sim/io.h"
+#include "platform/sim/launches.h"
 #include "platform/sim/objects.h"
 #include "platform/sim/session.h"
 #include "platform/url.h"
 
 namespace sim {
 namespace {
+
+std::optional<Settings> current;  // Constant-initialized: no order issue.
+
+std::string Variable(const char* name) {
+  const char* value = getenv(name);
+  return value ? value : "";
+}
+
+// realpath(3) of the longest prefix of |path| that it resolves, and the
+// rest as written.
+std::string ResolveLinks(const std::string& path) {
+  char resolved[PATH_MAX];
+  for (std::size_t end = path.size(); end != 0 && end != std::string::npos;
+       end = path.rfind('/', end - 1))
+    if (realpath(path.substr(0, end).c_str(), resolved))
+      return NormalizePath(resolved + path.substr(end));
+  return NormalizePath(path);
+}
+
+bool IsOrIsIn(std::string_view path, std::string_view folder) {
+  return path.starts_with(folder) &&
+         (path.size() == folder.size() || path[folder.size()] == '/');
+}
 
 // Why the limits: libplist 2.2 (Debian 12) sets none, and lists within the
 // size cap crash it (tried): it recurses once per level (130,000 nested
@@ -112,6 +140,88 @@ std::size_t XmlContainers(std::string_view data) {
 }
 
 }  // namespace
+
+const Settings& CurrentSettings() {
+  if (!current) {
+    const std::string root = Variable("TESVAR_SIM_ROOT");
+    current =
+        Settings{root.empty() ? "/" : ResolveLinks(root),
+                 Variable("TESVAR_SIM_ANSWERS"), Variable("TESVAR_SIM_EVENTS")};
+  }
+  return *current;
+}
+
+void ResetSessionForTesting() {
+  current.reset();
+  CloseAnswers();
+  CloseEventLog();
+  ForgetFaults();
+  ForgetLaunches();
+}
+
+std::string NormalizePath(std::string_view path) {
+  std::string out;
+  for (std::size_t i = 0, end; i < path.size(); i = end + 1) {
+    end = std::min(path.find('/', i), path.size());
+    const std::string_view part = path.substr(i, end - i);
+    if (part == "..") out.resize(std::min(out.size(), out.rfind('/')));
+    if (part.empty() || part == "." || part == "..") continue;
+    out += '/';
+    out += part;
+  }
+  return out.empty() ? "/" : out;
+}
+
+std::string Parent(std::string_view path) {
+  const std::size_t slash = path.rfind('/');
+  return std::string(slash == 0 || slash == path.npos ? "/"
+                                                      : path.substr(0, slash));
+}
+
+std::string Name(std::string_view path) {
+  return std::string(path.substr(path.rfind('/') + 1));
+}
+
+std::string HostPath(std::string_view mac_path) {
+  const std::string& root = CurrentSettings().root;
+  const std::string path = NormalizePath(mac_path);
+  return root == "/" ? path : path == "/" ? root : root + path;
+}
+
+std::string MacPath(std::string_view host_path) {
+  const std::string& root = CurrentSettings().root;
+  if (root == "/") return std::string(host_path);
+  if (!IsOrIsIn(host_path, root))
+    return "outside-simulated-root:" + std::string(host_path);
+  return host_path == root ? "/" : std::string(host_path.substr(root.size()));
+}
+
+std::string EnclosingBundle(const std::string& executable) {
+  const std::string macos = Parent(executable), contents = Parent(macos);
+  const std::string bundle = Parent(contents), name = Name(bundle);
+  const bool is_app = name.size() > 4 && name.ends_with(".app");
+  return Name(macos) == "MacOS" && Name(contents) == "Contents" && is_app
+             ? bundle
+             : "";
+}
+
+std::string HomeBin() { return HostPath(Variable("HOME") + "/.Trash"); }
+
+// What the tool is told is what macOS tells: the Bin is told from the path,
+// as written and as resolved, whatever the model looked at to resolve it.
+std::string ResolveLinksOutsideBins(const std::string& host_path,
+                                    bool* reached_bin) {
+  const std::string bin = HomeBin(), resolved = ResolveLinks(host_path);
+  *reached_bin =
+      IsOrIsIn(host_path, bin) || IsOrIsIn(resolved, ResolveLinks(bin));
+  return resolved;
+}
+
+bool ReachesBin(const std::string& host_path) {
+  bool reached = false;
+  ResolveLinksOutsideBins(host_path, &reached);
+  return reached;
+}
 
 std::optional<std::string> TopLevelString(std::string_view data,
                                           const char* key) {
