@@ -1,8 +1,5 @@
-// The simulated Mac's session (session.h) and file side: Info.plists read by
-// libplist behind the limits below, URLs, the tool's own bundle, folders held
-// open (descriptors, asked where they are through /proc/self/fd as F_GETPATH
-// asks the kernel), and moves to the Bin: renames into the home Bin that never
-// replace anything and fail, leaving the item, when they cannot be made.
+// The simulated Mac's session (session.h) and file side: Info.plists, URLs,
+// its own bundle, folders held open and moves to the Bin.
 
 #include <fcntl.h>
 #include <limits.h>
@@ -40,8 +37,7 @@ std::string Variable(const char* name) {
   return value ? value : "";
 }
 
-// realpath(3) of the longest prefix of |path| that it resolves, and the
-// rest as written.
+// realpath(3) of the longest prefix of |path| it resolves, the rest as is.
 std::string ResolveLinks(const std::string& path) {
   char resolved[PATH_MAX];
   for (std::size_t end = path.size(); end != 0 && end != std::string::npos;
@@ -56,12 +52,9 @@ bool IsOrIsIn(std::string_view path, std::string_view folder) {
          (path.size() == folder.size() || path[folder.size()] == '/');
 }
 
-// Why the limits: libplist 2.2 (Debian 12) sets none, and lists within the
-// size cap crash it (tried): it recurses once per level (130,000 nested
-// binary arrays, 149,000 unclosed <array> tags overflow the stack) and parses
-// a shared binary object anew at every reference (exhausting memory). Real
-// Info.plists hold a few dozen containers, and CoreFoundation's writer shares
-// none ("Do not unique dictionaries or arrays": CFBinaryPList.c).
+// Why the limits: libplist 2.2 sets none, recurses once per level and parses
+// a shared binary object anew at every reference; real Info.plists hold a few
+// dozen containers, and CoreFoundation's writer shares none (CFBinaryPList.c).
 constexpr std::string_view kBinaryMagic = "bplist00";
 
 uint64_t Number(std::string_view data, std::size_t at, std::size_t size) {
@@ -71,11 +64,10 @@ uint64_t Number(std::string_view data, std::size_t at, std::size_t size) {
   return value;
 }
 
-// How many containers the binary list |d| holds, read as libplist reads it:
-// a trailer, a table of offsets, objects (a marker byte of kind and count, a
-// count of 15 on following as an integer object, then bytes or indexes).
-// Past the limit when a container is held twice, held strings would copy out
-// more than the size limit, or anything points outside the objects.
+// The containers of the binary list |d| (trailer, offset table, objects of
+// a marker byte, a count of 15 on as an integer object, bytes or indexes);
+// SIZE_MAX when a container is held twice, held strings copy out more than
+// the size limit, or anything points outside the objects.
 std::size_t BinaryContainers(std::string_view d) {
   if (d.size() < kBinaryMagic.size() + 32) return SIZE_MAX;
   const std::size_t trailer = d.size() - 32;
@@ -200,15 +192,12 @@ std::string EnclosingBundle(const std::string& executable) {
   const std::string macos = Parent(executable), contents = Parent(macos);
   const std::string bundle = Parent(contents), name = Name(bundle);
   const bool is_app = name.size() > 4 && name.ends_with(".app");
-  return Name(macos) == "MacOS" && Name(contents) == "Contents" && is_app
-             ? bundle
-             : "";
+  const bool in_it = Name(macos) == "MacOS" && Name(contents) == "Contents";
+  return in_it && is_app ? bundle : "";
 }
 
 std::string HomeBin() { return HostPath(Variable("HOME") + "/.Trash"); }
 
-// What the tool is told is what macOS tells: the Bin is told from the path,
-// as written and as resolved, whatever the model looked at to resolve it.
 std::string ResolveLinksOutsideBins(const std::string& host_path,
                                     bool* reached_bin) {
   const std::string bin = HomeBin(), resolved = ResolveLinks(host_path);
@@ -339,8 +328,7 @@ URLRef URLByResolvingSymlinksInPath(const URLRef& url) {
   return FileURLWithPath(strip ? resolved.substr(8) : resolved);
 }
 
-// The app bundle around the running executable, wherever it really is: the
-// root plays no part.
+// The app bundle around the running executable; the root plays no part.
 BundleRef MainBundle() {
   if (sim::FaultAt("MainBundle")) return nullptr;
   std::error_code error;  // Then no path, and no bundle around it.
