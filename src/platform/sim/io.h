@@ -1,6 +1,5 @@
-// Small I/O helpers of the simulated Mac, plain system calls retried when
-// interrupted, and its reader of Info.plist files, XML or binary, through
-// libplist behind the limits below. Nothing here throws.
+// The simulated Mac's I/O: system calls retried when interrupted, and its
+// Info.plist reader (files.cc). Nothing here throws.
 #ifndef TESVAR_PLATFORM_SIM_IO_H_
 #define TESVAR_PLATFORM_SIM_IO_H_
 
@@ -9,7 +8,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -27,9 +25,8 @@ auto RetryOnEintr(Call call) {
   return result;
 }
 
-// Writes |data| to |fd| and returns how many bytes went out. On a full
-// non-blocking pipe, nothing goes out when nothing could at once, and a
-// write begun waits half a second at most for room to finish.
+// Writes |data| to |fd|: how many bytes went out. On a full non-blocking
+// pipe, none when none could at once; a write begun waits 0.5 s for room.
 inline std::size_t Write(int fd, std::string_view data) {
   std::size_t written = 0;
   while (written < data.size()) {
@@ -46,8 +43,8 @@ inline std::size_t Write(int fd, std::string_view data) {
   return written;
 }
 
-// Reads |fd| to its end into |out|. Returns 0, or the error of the read that
-// failed; EFBIG once more than |limit| bytes came (nothing more is read).
+// Reads |fd| to its end into |out|: 0, the failed read's error, or EFBIG
+// past |limit| bytes.
 inline int ReadAll(int fd, std::size_t limit, std::string* out) {
   out->clear();
   char buffer[16384];
@@ -62,15 +59,13 @@ inline int ReadAll(int fd, std::size_t limit, std::string* out) {
 
 using platform::kMaxInfoPlistBytes;  // The one size limit: platform/folder.h.
 
-// Most dictionaries and arrays a list may hold (plist.cc says why).
+// Most dictionaries and arrays a list may hold (files.cc says why).
 inline constexpr std::size_t kMaxPlistContainers = 1000;
 
-// The string under |key| in the top-level dictionary of the list |data|:
-// absent when there is none there, or |data| breaks a limit (plist.cc).
+// The string under |key| in the list |data|'s top dictionary, within limits.
 std::optional<std::string> TopLevelString(std::string_view data,
                                           const char* key);
-// The same of the regular file at |path| from the folder |dirfd|, links
-// followed; a FIFO is opened without waiting, and not read.
+// The same of the regular file |path| from |dirfd|; a FIFO is not waited on.
 std::optional<std::string> InfoPlistStringAt(int dirfd, const std::string& path,
                                              const char* key);
 

@@ -5,7 +5,6 @@
 #include <chrono>
 #include <memory>
 #include <nlohmann/json.hpp>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -19,11 +18,6 @@ class URL {
   // A Mac path for a file URL, the whole link otherwise.
   std::string text;
   bool is_file;
-};
-
-class Bundle {
- public:
-  std::optional<std::string> identifier;
 };
 
 class Checkbox {

@@ -1,6 +1,5 @@
-// The simulated Mac's session: its settings, read from the environment once
-// per process; its Mac paths, mapped onto the host folder that stands for
-// the Mac's "/"; and its Bin, the home Bin only.
+// The simulated Mac's session: its settings, read once per process; its Mac
+// paths, under the host folder that stands for "/"; its Bin, the home Bin.
 #ifndef TESVAR_PLATFORM_SIM_SESSION_H_
 #define TESVAR_PLATFORM_SIM_SESSION_H_
 
@@ -15,8 +14,7 @@ struct Settings {
   std::string events;   // TESVAR_SIM_EVENTS, the event log; or "".
 };
 const Settings& CurrentSettings();
-
-// For tests that run several simulated Macs in one process: forgets the
+// For tests running several simulated Macs in one process: forgets the
 // settings and what was opened or learnt from them.
 void ResetSessionForTesting();
 
@@ -24,21 +22,17 @@ void ResetSessionForTesting();
 std::string NormalizePath(std::string_view path);
 std::string Parent(std::string_view path);  // "/" for "/x".
 std::string Name(std::string_view path);
-
 // A Mac path as a host path, always under the root, and back; a host path
 // outside the root maps to a text that is no absolute path.
 std::string HostPath(std::string_view mac_path);
 std::string MacPath(std::string_view host_path);
-
 // X.app for an executable directly in X.app/Contents/MacOS; else empty.
 std::string EnclosingBundle(const std::string& executable);
-
 std::string HomeBin();  // $HOME/.Trash, a host path.
 
-// |host_path| with its links resolved as far as it resolves: a link that
-// leads nowhere (dangling, or a loop) stays, with what follows it, as macOS
-// keeps it. |*reached_bin|: the path, as written or resolved, is the Bin or
-// in it, which is private (macOS 10.15 on, without Full Disk Access).
+// |host_path|'s links resolved as far as they resolve (a dangling or looping
+// one stays, with what follows, as macOS keeps it); |*reached_bin|: it is, as
+// written or resolved, the Bin or in it (private from macOS 10.15, no FDA).
 std::string ResolveLinksOutsideBins(const std::string& host_path,
                                     bool* reached_bin);
 bool ReachesBin(const std::string& host_path);
