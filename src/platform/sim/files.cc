@@ -22,8 +22,8 @@
 #include "platform/sim/events.h"
 #include "platform/sim/faults.h"
 #include "platform/sim/io.h"
-#include "platform/sim/process.h"
 #include "platform/sim/objects.h"
+#include "platform/sim/process.h"
 #include "platform/sim/session.h"
 #include "platform/url.h"
 
