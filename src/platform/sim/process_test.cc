@@ -65,10 +65,19 @@ TEST_F(ProcessTest, ChildGetsExactlyItsArgumentsAndNoOtherDescriptor) {
     return cmdline == expected;
   });
   EXPECT_EQ(cmdline, expected);
+  // The kernel shows the new command line a moment before it closes the
+  // descriptors marked close-on-exec: a leak is one that stays.
   std::vector<std::string> fds;
-  for (const auto& entry : std::filesystem::directory_iterator(proc + "/fd"))
-    fds.push_back(entry.path().filename());
-  std::sort(fds.begin(), fds.end());
+  testing_sim::WaitUntil(
+      [&] {
+        fds.clear();
+        for (const auto& entry :
+             std::filesystem::directory_iterator(proc + "/fd"))
+          fds.push_back(entry.path().filename());
+        std::sort(fds.begin(), fds.end());
+        return fds == std::vector<std::string>{"0", "1", "2"};
+      },
+      2);
   EXPECT_EQ(fds, (std::vector<std::string>{"0", "1", "2"}));
   EXPECT_EQ(std::filesystem::read_symlink(proc + "/fd/1"), "/dev/null");
   EXPECT_EQ(std::filesystem::read_symlink(proc + "/fd/2"), "/dev/null");
