@@ -260,7 +260,7 @@ TEST(Faults, InstallPathReplacedWhileTheToolWaitsIsNotMoved) {
     const ToolRun run = mac.RunUninstaller();
     swap.join();
     EXPECT_EQ(run.LastAlertTitle(), c.title) << c.name;
-    EXPECT_FALSE(SimMac::IsAlive(app)) << c.name;
+    EXPECT_TRUE(SimMac::Ends(app)) << c.name;
     EXPECT_EQ(mac.ResetToolCalls().size(), c.resets) << c.name;
     EXPECT_TRUE(run.Of("trash").empty()) << c.name;
     EXPECT_FALSE(mac.Exists(kBin)) << c.name;
@@ -379,7 +379,7 @@ TEST(Faults, FileSizeLimitDropsEventsAndEndsNothing) {
             {"-c", limit + " && exec \"$0\"",
              ExecutableOf(testing_sim::UninstallerBundle())},
             {"TESVAR_SIM_EVENTS=" + mac.Host(log)});
-    EXPECT_FALSE(SimMac::IsAlive(app)) << limit;
+    EXPECT_TRUE(SimMac::Ends(app)) << limit;
     EXPECT_EQ(mac.ResetToolCalls().size(), 2u) << limit;
     EXPECT_FALSE(mac.Exists(kApp)) << limit;
     EXPECT_TRUE(

@@ -96,7 +96,7 @@ TEST_F(RepairTest, WholeJobQuitsResetsAndGuidesUntilDone) {
           "launch", result, std::string("open-url ") + kInputMonitoringLink,
           result, std::string("open-url ") + kInputMonitoringLink, result,
           "open-app", std::string("open-url ") + kAccessibilityLink, result}));
-  EXPECT_FALSE(SimMac::IsAlive(app));
+  EXPECT_TRUE(SimMac::Ends(app));
   EXPECT_EQ(mac_.ResetToolCalls(),
             (std::vector<std::string>{"reset Accessibility com.dorvane.tesvar",
                                       "reset ListenEvent com.dorvane.tesvar"}));
@@ -231,7 +231,7 @@ TEST_F(RepairTest, TesvarStartedAgainAsItQuitsStopsTheJobBeforeTheResets) {
   EXPECT_EQ(run.AlertTitles(),
             (std::vector<std::string>{kConfirmation, "Quit Tesvar first"}));
   EXPECT_EQ(run.Of("app-terminate").size(), 1u);
-  EXPECT_FALSE(SimMac::IsAlive(app));
+  EXPECT_TRUE(SimMac::Ends(app));
   EXPECT_TRUE(mac_.ResetToolCalls().empty());
 }
 

@@ -261,6 +261,10 @@ bool SimMac::IsAlive(pid_t pid) {
   return kill(pid, 0) == 0;  // Not our child.
 }
 
+bool SimMac::Ends(pid_t pid) {
+  return WaitUntil([pid] { return !IsAlive(pid); }, 5);
+}
+
 void SimMac::SetAnswers(const std::vector<std::string>& lines) const {
   std::ofstream out(AnswersPath(), std::ios::trunc);
   for (const std::string& line : lines) out << line << "\n";

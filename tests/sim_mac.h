@@ -97,6 +97,10 @@ class SimMac {
                  const std::string& mode = "quit");
   // True while |pid| has not exited (a zombie counts as exited). Reaps it.
   static bool IsAlive(pid_t pid);
+  // Whether |pid| exits within a few seconds: an app's check-in goes with
+  // its descriptors, a moment before its process is gone, so the tool can
+  // see an app ended that is not gone yet.
+  static bool Ends(pid_t pid);
 
   // Writes the answers file, one line per entry.
   void SetAnswers(const std::vector<std::string>& lines) const;

@@ -156,7 +156,7 @@ TEST_F(UninstallTest, OutcomeFollowsTheBoxTheResetsAndTheMove) {
     EXPECT_EQ(mac.ResetToolCalls().size(),
               static_cast<std::size_t>(c.expected_resets))
         << c.name;
-    EXPECT_FALSE(SimMac::IsAlive(app));
+    EXPECT_TRUE(SimMac::Ends(app));
     // Quit, then any reset, then the move.
     std::vector<std::string> work;
     for (const std::string& kind : run.Kinds())
@@ -397,7 +397,7 @@ TEST_F(UninstallTest, TesvarStartedAgainAfterItQuitIsNeitherResetNorMoved) {
     EXPECT_EQ(EventAt(run.Of("alert"), -1)["text"], c.text) << c.name;
     ASSERT_EQ(run.Of("app-terminate").size(), 1u) << c.name;
     EXPECT_EQ(EventAt(run.Of("app-terminate"), 0)["pid"], app) << c.name;
-    EXPECT_FALSE(SimMac::IsAlive(app)) << c.name;
+    EXPECT_TRUE(SimMac::Ends(app)) << c.name;
     EXPECT_EQ(mac.ResetToolCalls().size(), c.resets) << c.name;
     EXPECT_TRUE(run.Of("trash").empty()) << c.name;
     EXPECT_TRUE(mac.Exists(std::string(AppPath) + "/Contents/Info.plist"))

@@ -87,7 +87,7 @@ TEST_F(QuitInstalledAppTest, QuitsAnInstanceStartedThroughALink) {
   const pid_t app = mac_.StartApp("/Users/tester/Shortcut.app");
   EXPECT_TRUE(QuitInstalledApp());
   EXPECT_EQ(Requested(), std::vector<pid_t>{app});
-  EXPECT_FALSE(SimMac::IsAlive(app));
+  EXPECT_TRUE(SimMac::Ends(app));
   // Its bundle location is where it was started from; the quit step
   // resolved the link itself.
   const auto request = testing_sim::EventAt(mac_.Events(), 0);
@@ -143,7 +143,7 @@ TEST_F(QuitInstalledAppTest, WaitEndsSoonAfterASlowInstanceCloses) {
   // Nothing else holds it up after the exit.
   EXPECT_LT(std::chrono::duration<double>(done - ExitTime(app)).count(), 0.25);
   EXPECT_TRUE(Dialogs().empty());
-  EXPECT_FALSE(SimMac::IsAlive(app));
+  EXPECT_TRUE(SimMac::Ends(app));
 }
 
 TEST_F(QuitInstalledAppTest, RefusingInstanceIsLeftRunningAfterItsDeadline) {
@@ -195,7 +195,7 @@ TEST_F(QuitInstalledAppTest, SecondInstanceStayingOpenFailsAfterItsOwnWait) {
   EXPECT_FALSE(QuitInstalledApp());
   EXPECT_GE(SecondsSince(start), kQuitTimeout);
   EXPECT_EQ(Requested(), (std::vector<pid_t>{first, stubborn}));
-  EXPECT_FALSE(SimMac::IsAlive(first));
+  EXPECT_TRUE(SimMac::Ends(first));
   EXPECT_EQ(Dialogs(), std::vector<std::string>{"Quit Tesvar first"});
 }
 
@@ -215,7 +215,7 @@ TEST_F(QuitInstalledAppTest, InstanceGoneBeforeItsTurnCostsNothing) {
   EXPECT_LT(std::chrono::duration<double>(done - ExitTime(first)).count(),
             0.25);
   EXPECT_TRUE(Dialogs().empty());
-  EXPECT_FALSE(SimMac::IsAlive(first));
+  EXPECT_TRUE(SimMac::Ends(first));
 }
 
 }  // namespace
