@@ -191,8 +191,8 @@ Removal MoveInstallationToBin(bool installed) {
 }
 
 // Moves the item at the install path to the Bin and says what became of it.
-// Nothing known to be at the install path counts as removed: there is
-// nothing to move.
+// Nothing known to be at the install path counts as removed only when
+// nothing passed the installation check either: there is nothing to move.
 void RemoveApp(Approvals approvals, bool installed) {
   switch (MoveInstallationToBin(installed)) {
     case Removal::kNothingThere:
