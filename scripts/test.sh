@@ -88,12 +88,14 @@ print_skips() {
     reading && NF { why = why (why == "" ? "" : " ") $0 }'
 }
 
-# Builds PRESET and runs its tests; suites[PRESET] says how many passed.
+# Builds PRESET (only TARGET and what it needs, when one is named) and runs
+# its tests; suites[PRESET] says how many passed.
 run_suite() {
-  local preset=$1
+  local preset=$1 target=()
+  [ $# -lt 2 ] || target=(--target "$2")
   echo "== $preset build and tests"
   cmake --preset "$preset" >/dev/null
-  cmake --build --preset "$preset" -j "$jobs"
+  cmake --build --preset "$preset" -j "$jobs" "${target[@]}"
   ctest --preset "$preset" -LE sweep -j "$test_jobs" 2>&1 |
     tee "$scratch/$preset.log"
   suites[$preset]=$(suite_result "$scratch/$preset.log")
@@ -127,8 +129,9 @@ repeat_quick_tests() {
   [ -n "$fast" ] || { echo "no timings from the Release run" >&2; exit 1; }
   log="$scratch/repeat.log"
   start=$SECONDS
+  # Four to a core: the tests mostly wait on the processes they start.
   if ! ctest --preset default -R "^($fast)\$" --repeat until-fail:"$repeats" \
-         -j $((jobs * 2 > 4 ? jobs * 2 : 4)) >"$log" 2>&1; then
+         -j $((jobs * 4)) >"$log" 2>&1; then
     # The failures, without the thousand lines of tests that passed.
     grep -v -E '^ +Start +[0-9]+:|Passed +[0-9.]+ sec$' "$log" | tail -n 100
     exit 1
@@ -246,7 +249,9 @@ main() {
   run_suite default
   run_sweep
   if [ "$mode" = full ]; then
-    run_suite sanitize
+    # The benchmark is built by the Release build; it is never run under
+    # the sanitizers.
+    run_suite sanitize tesvar_tests
     repeats=20
     repeat_quick_tests
   fi
