@@ -54,6 +54,7 @@
 #include <thread>
 
 #include "platform/sim/io.h"
+#include "platform/sim/plist.h"
 #include "platform/sim/process.h"
 #include "platform/sim/session.h"
 

@@ -291,7 +291,7 @@ void CheckBounds(const Outcome& o, std::vector<Break>* breaks) {
   std::size_t quits = 0, resets = 0;
   for (const Json& event : run.events) {
     quits +=
-        M(event, "event") == "call" && M(event, "operation") == "TerminateApp";
+        M(event, "event") == "call" && M(event, "operation") == "Terminate";
     resets += M(event, "event") == "launch";
   }
   const double bound = kSlack + kQuitTimeout * static_cast<double>(quits) +
@@ -328,7 +328,7 @@ std::optional<std::size_t> LastLookBefore(const std::vector<Json>& events,
     if (M(events[i], "event") != "call") continue;
     if (M(events[i], "operation") == "RunningApplicationsWithBundleIdentifier")
       look = i;
-    if (M(events[i], "operation") == "TerminateApp") look.reset();
+    if (M(events[i], "operation") == "Terminate") look.reset();
   }
   return look;
 }
@@ -619,7 +619,7 @@ const std::vector<std::string>& CallsOfScenario(std::size_t index) {
 // never sent is waited for all the same.
 bool WaitsOutAQuit(const Job& job) {
   return std::any_of(job.faults.begin(), job.faults.end(), [](const auto& f) {
-    return f.starts_with("TerminateApp@") && f.ends_with(":fail");
+    return f.starts_with("Terminate@") && f.ends_with(":fail");
   });
 }
 

@@ -24,7 +24,7 @@ RunningApplicationsWithBundleIdentifier(const std::string& identifier);
 // bundleURL. Null when the instance has no bundle location. Fails with null.
 URLRef BundleURL(const RunningApplicationRef& app);
 // terminate: a polite quit request, never a forced one. Fails with nothing
-// sent (macOS's NO); the fault switch names it TerminateApp.
+// sent (macOS's NO).
 void Terminate(const RunningApplicationRef& app);
 // isTerminated: true once the instance has exited. Cannot fail; asked once
 // per slice of a wait, it is left out of the fault switch.

@@ -1,3 +1,5 @@
+#include "platform/sim/answers.h"
+
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -5,7 +7,6 @@
 
 #include <thread>
 
-#include "platform/sim/events.h"
 #include "platform/sim/objects.h"
 #include "sim_mac.h"
 

@@ -25,7 +25,7 @@ namespace {
 constexpr char kOperations[] =
     "MainBundle|BundleIdentifier|RunModal|ExistenceAtPath|TrashItemAtURL|"
     "OpenFolder|PathOfFolder|IdentifierInFolder|"
-    "RunningApplicationsWithBundleIdentifier|BundleURL|TerminateApp|"
+    "RunningApplicationsWithBundleIdentifier|BundleURL|Terminate|"
     "LaunchAndReturnError|TerminationStatus|URLWithString|"
     "URLByResolvingSymlinksInPath|OpenURL|OpenApplicationAtURL|"
     "ActivateFileViewerSelectingURLs";

@@ -1,8 +1,10 @@
-// The simulated Mac's I/O: system calls retried when interrupted, and its
-// Info.plist reader (files.cc). Nothing here throws.
+// The simulated Mac's I/O: system calls retried when interrupted, whole
+// writes and reads, and the descriptors its files are opened with. Nothing
+// here throws.
 #ifndef TESVAR_PLATFORM_SIM_IO_H_
 #define TESVAR_PLATFORM_SIM_IO_H_
 
+#include <fcntl.h>
 #include <poll.h>
 #include <unistd.h>
 
@@ -11,8 +13,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-
-#include "platform/folder.h"
 
 namespace sim {
 
@@ -57,17 +57,32 @@ inline int ReadAll(int fd, std::size_t limit, std::string* out) {
   return EFBIG;
 }
 
-using platform::kMaxInfoPlistBytes;  // The one size limit: platform/folder.h.
+// Where a descriptor of the session's stands before its first open.
+inline constexpr int kNotOpened = -2;
 
-// Most dictionaries and arrays a list may hold (files.cc says why).
-inline constexpr std::size_t kMaxPlistContainers = 1000;
+// open(2), close-on-exec, files made 0644, retried when interrupted.
+inline int OpenCloexec(const char* path, int flags) {
+  return RetryOnEintr([&] { return open(path, flags | O_CLOEXEC, 0644); });
+}
 
-// The string under |key| in the list |data|'s top dictionary, within limits.
-std::optional<std::string> TopLevelString(std::string_view data,
-                                          const char* key);
-// The same of the regular file |path| from |dirfd|; a FIFO is not waited on.
-std::optional<std::string> InfoPlistStringAt(int dirfd, const std::string& path,
-                                             const char* key);
+// Closes |fd| if open, and marks it not opened.
+inline void CloseFd(int& fd) {
+  if (fd >= 0) close(fd);
+  fd = kNotOpened;
+}
+
+// The next line of |fd|, a byte at a time to take nothing after it, at
+// most |limit| + 1 bytes; absent at the end (errno 0).
+inline std::optional<std::string> ReadLine(int fd, std::size_t limit) {
+  std::string line;
+  for (char c; line.size() <= limit; line += c) {
+    const ssize_t n = RetryOnEintr([&] { return read(fd, &c, 1); });
+    if (n == 0) errno = 0;
+    if (n <= 0) return line.empty() ? std::nullopt : std::optional(line);
+    if (c == '\n') break;
+  }
+  return line;
+}
 
 }  // namespace sim
 

@@ -1,3 +1,5 @@
+#include "platform/sim/plist.h"
+
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <plist/plist.h>

@@ -66,7 +66,7 @@ bool IsTerminated(const RunningApplicationRef& app) {
 }
 
 void Terminate(const RunningApplicationRef& app) {
-  if (sim::FaultAt("TerminateApp")) return;
+  if (sim::FaultAt("Terminate")) return;
   sim::Event event = sim::MakeEvent("app-terminate");
   event.update({{"pid", app->pid}, {"path", app->bundle}});
   // Never to a process that has ended or become another program.

@@ -1,3 +1,5 @@
+#include "platform/sim/terminal.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -7,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "platform/sim/events.h"
 #include "platform/sim/io.h"
 #include "platform/sim/objects.h"
 #include "pty.h"

@@ -11,6 +11,7 @@
 #include "platform/sim/faults.h"
 #include "platform/sim/io.h"
 #include "platform/sim/objects.h"
+#include "platform/sim/plist.h"
 #include "platform/sim/process.h"
 #include "platform/sim/session.h"
 
