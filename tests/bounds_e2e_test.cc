@@ -36,9 +36,9 @@ struct Case {
   const char* tesvar;  // The stand-in's mode, or null: Tesvar does not run.
   std::string reset_tool;
   std::vector<std::string> dialogs;
-  std::size_t resets;      // Runs of the reset tool.
-  std::size_t abandoned;   // Of those, asked to terminate at their deadline.
-  double at_least;         // The run's length, in the tool's clock.
+  std::size_t resets;     // Runs of the reset tool.
+  std::size_t abandoned;  // Of those, asked to terminate at their deadline.
+  double at_least;        // The run's length, in the tool's clock.
   double less_than;
 };
 

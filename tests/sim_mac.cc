@@ -407,9 +407,9 @@ ToolRun SimMac::RunVia(const std::vector<std::string>& launcher,
     if (!made) throw std::runtime_error("cannot make the event log");
   }
   std::vector<std::string> own = OwnEnvironment();
-  own.insert(own.end(),
-             {"TESVAR_SIM_ANSWERS=" + AnswersPath(),
-              "TESVAR_SIM_EVENTS=" + EventsPath(), std::string("HOME=") + kHome});
+  own.insert(own.end(), {"TESVAR_SIM_ANSWERS=" + AnswersPath(),
+                         "TESVAR_SIM_EVENTS=" + EventsPath(),
+                         std::string("HOME=") + kHome});
   own.insert(own.end(), env_overrides.begin(), env_overrides.end());
   Launch launch;
   launch.argv = launcher;

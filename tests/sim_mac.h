@@ -57,7 +57,7 @@ struct ToolRun {
   std::vector<Json> events;
   double seconds = 0;       // How long it ran, in the tool's clock.
   double host_seconds = 0;  // The same, in real time.
-  long max_rss_kib = 0;  // Peak resident memory of the tool.
+  long max_rss_kib = 0;     // Peak resident memory of the tool.
 
   // The events of one kind, in order.
   std::vector<Json> Of(const std::string& kind) const;

@@ -34,10 +34,10 @@ long ClockFactor() {
   if (!value || !*value) return factor = 1;
   if (const std::optional<long> parsed = ParseClockFactor(value))
     return factor = *parsed;
-  const std::string line =
-      "TESVAR_SIM_CLOCK: \"" + std::string(value) +
-      "\": not a whole number from 1 to " + std::to_string(kMostClockFactor) +
-      "; the clock keeps the host's time\n";
+  const std::string line = "TESVAR_SIM_CLOCK: \"" + std::string(value) +
+                           "\": not a whole number from 1 to " +
+                           std::to_string(kMostClockFactor) +
+                           "; the clock keeps the host's time\n";
   (void)!write(STDERR_FILENO, line.data(), line.size());
   return factor = 1;
 }

@@ -41,11 +41,13 @@ TEST(Clock, FactorIsAWholeNumberInRangeOrNothing) {
     const char* text;
     std::optional<long> factor;
   } cases[] = {
-      {"1", 1},         {"20", 20},          {"1000", 1000},
-      {"0", {}},        {"1001", {}},        {"-5", {}},
-      {"+5", {}},       {" 5", {}},          {"5 ", {}},
-      {"2.5", {}},      {"20x", {}},         {"x", {}},
-      {"", {}},         {"99999999999999999999", {}},
+      {"1", 1},       {"20", 20},
+      {"1000", 1000}, {"0", {}},
+      {"1001", {}},   {"-5", {}},
+      {"+5", {}},     {" 5", {}},
+      {"5 ", {}},     {"2.5", {}},
+      {"20x", {}},    {"x", {}},
+      {"", {}},       {"99999999999999999999", {}},
   };
   for (const auto& c : cases)
     EXPECT_EQ(ParseClockFactor(c.text), c.factor) << '"' << c.text << '"';
@@ -115,8 +117,8 @@ TEST(Clock, ProcessesThatShareTheFactorKeepTheSameTime) {
   // in the same clock: 2 s of it end 2 s into the tool's 10 s wait.
   ClockSetting twenty("20");
   testing_sim::SimMac mac;
-  mac.WriteFile("/sleeper", "#!/bin/sh\nexec " +
-                                testing_sim::WaitCommand(2.0, 7) + "\n",
+  mac.WriteFile("/sleeper",
+                "#!/bin/sh\nexec " + testing_sim::WaitCommand(2.0, 7) + "\n",
                 0755);
   const auto sleeper = Spawn(mac.Host("/sleeper"), {});
   ASSERT_NE(sleeper, nullptr);
