@@ -17,6 +17,7 @@
 #include "answers.h"
 #include "guards/quit_installed_app.h"
 #include "platform/running_application.h"
+#include "platform/sim/faults.h"
 #include "sim_mac.h"
 
 namespace {
@@ -549,5 +550,80 @@ TEST(Faults, SwitchFailsTheCallNamedAndCountsFromOne) {
     // Each operation is numbered from 1.
     ASSERT_FALSE(run.Of("call").empty()) << c.setting;
     EXPECT_EQ(EventAt(run.Of("call"), 0)["number"], 1) << c.setting;
+  }
+}
+
+TEST(Faults, EveryChangeOfTheSwitchIsMadeWhenAsked) {
+  // The list the sweep makes at every call: each change there has its own
+  // way of being made, and is made on a Mac where it can be.
+  for (const sim::Change& change : sim::Changes()) {
+    const std::string name(change.name);
+    SimMac mac;
+    mac.InstallTesvar();
+    const pid_t app = mac.StartApp(kApp);  // For tesvar-ended.
+    mac.SetAnswers({testing_sim::kCancel});
+    const ToolRun run =
+        mac.Run(ExecutableOf(testing_sim::RepairBundle()), {},
+                {"TESVAR_SIM_FAULTS=MainBundle@1:change=" + name});
+    ASSERT_EQ(run.Of("change").size(), 1u) << name;
+    EXPECT_EQ(EventAt(run.Of("change"), 0)["change"], name);
+    EXPECT_EQ(EventAt(run.Of("change"), 0)["made"], true) << name;
+    if (name == "tesvar-ended") {
+      EXPECT_TRUE(SimMac::Ends(app));
+    } else {
+      EXPECT_TRUE(SimMac::IsAlive(app)) << name;
+    }
+  }
+}
+
+TEST(Faults, ToolWhoseOwnBundleCannotBeReadOffersNeitherJob) {
+  // Without a bundle object the tool cannot tell which build it is, and
+  // offers nothing rather than guess: the answers would confirm either job,
+  // and none is asked for.
+  for (const std::string& bundle :
+       {testing_sim::RepairBundle(), testing_sim::UninstallerBundle()}) {
+    SimMac mac;
+    mac.InstallTesvar();
+    mac.WriteResetTool("exit 0");
+    const pid_t app = mac.StartApp(kApp);
+    mac.SetAnswers(
+        {kMenuUninstall, ConfirmUninstall(0), kConfirmRepair, kDone});
+    const ToolRun run = mac.Run(ExecutableOf(bundle), {},
+                                {"TESVAR_SIM_FAULTS=trace,MainBundle@1:fail"});
+    ASSERT_FALSE(run.Of("call").empty()) << bundle;
+    EXPECT_EQ(EventAt(run.Of("call"), 0)["operation"], "MainBundle") << bundle;
+    EXPECT_EQ(EventAt(run.Of("call"), 0)["fails"], true) << bundle;
+    EXPECT_TRUE(run.AlertTitles().empty()) << bundle;
+    EXPECT_TRUE(run.Of("launch").empty()) << bundle;
+    EXPECT_TRUE(mac.ResetToolCalls().empty()) << bundle;
+    EXPECT_TRUE(run.Of("trash").empty()) << bundle;
+    EXPECT_TRUE(run.Of("app-terminate").empty()) << bundle;
+    EXPECT_TRUE(SimMac::IsAlive(app)) << bundle;
+    EXPECT_TRUE(mac.Exists(std::string(kApp) + "/Contents/Info.plist"))
+        << bundle;
+  }
+}
+
+TEST(Faults, ToolThatCannotReadItsOwnIdentifierNeverOffersTheUninstall) {
+  // A failed read of the identifier gives what no identifier gives, on a
+  // Mac as here: the repair, through its confirmation. The uninstaller so
+  // never shows its menu, and nothing is moved or reset unless the repair
+  // is confirmed.
+  for (const std::string& bundle :
+       {testing_sim::RepairBundle(), testing_sim::UninstallerBundle()}) {
+    SimMac mac;
+    mac.InstallTesvar();
+    mac.WriteResetTool("exit 0");
+    mac.SetAnswers({testing_sim::kCancel});
+    const ToolRun run =
+        mac.Run(ExecutableOf(bundle), {},
+                {"TESVAR_SIM_FAULTS=trace,BundleIdentifier@1:fail"});
+    EXPECT_EQ(run.AlertTitles(),
+              std::vector<std::string>{"Repair Tesvar keyboard access?"})
+        << bundle;
+    EXPECT_TRUE(mac.ResetToolCalls().empty()) << bundle;
+    EXPECT_TRUE(run.Of("trash").empty()) << bundle;
+    EXPECT_TRUE(mac.Exists(std::string(kApp) + "/Contents/Info.plist"))
+        << bundle;
   }
 }

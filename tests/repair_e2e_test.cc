@@ -248,6 +248,8 @@ TEST_F(RepairTest, DecliningGuardEndsTheJobWithItsOwnDialogOnly) {
   }
   {
     mac_.InstallTesvar();  // The genuine one again.
+    // Its 10 s, in a clock twenty times as fast.
+    mac_.CompressClock();
     const pid_t app = mac_.StartApp(AppPath, "ignore");
     mac_.SetAnswers({kConfirmRepair, kDone, kDone});
     const ToolRun run = mac_.RunRepair();

@@ -18,6 +18,7 @@
 #include <fstream>
 #include <stdexcept>
 
+#include "platform/sim/clock.h"
 #include "platform/sim/process.h"
 #include "platform/sim/session.h"
 
@@ -37,6 +38,11 @@ std::string ExecutableOf(const std::string& bundle) {
 }
 
 std::string StandInProgram() { return TESVAR_STAND_IN; }
+
+std::string WaitCommand(double seconds, int status) {
+  return std::string("'") + TESVAR_SIM_SLEEP + "' " + std::to_string(seconds) +
+         " " + std::to_string(status);
+}
 
 Json EventAt(const std::vector<Json>& events, std::ptrdiff_t index) {
   const std::ptrdiff_t count = static_cast<std::ptrdiff_t>(events.size());
@@ -164,9 +170,29 @@ SimMac::~SimMac() {
     unsetenv("TESVAR_SIM_ROOT");
     unsetenv("TESVAR_SIM_ANSWERS");
     unsetenv("TESVAR_SIM_EVENTS");
+    unsetenv("TESVAR_SIM_CLOCK");
     setenv("HOME", saved_home_.c_str(), 1);
     sim::ResetSessionForTesting();
+    sim::ForgetClockFactor();
   }
+}
+
+void SimMac::CompressClock(long factor) {
+  clock_factor_ = factor;
+  if (!in_process_) return;
+  setenv("TESVAR_SIM_CLOCK", std::to_string(clock_factor_).c_str(), 1);
+  sim::ForgetClockFactor();
+}
+
+double SimMac::ToolSeconds(std::chrono::steady_clock::duration span) const {
+  return sim::MacSeconds(span, clock_factor_);
+}
+
+std::vector<std::string> SimMac::OwnEnvironment() const {
+  std::vector<std::string> own = {"TESVAR_SIM_ROOT=" + root_};
+  if (clock_factor_ != 1)
+    own.push_back("TESVAR_SIM_CLOCK=" + std::to_string(clock_factor_));
+  return own;
 }
 
 std::string SimMac::Host(const std::string& mac_path) const {
@@ -236,7 +262,7 @@ pid_t SimMac::StartApp(const std::string& mac_bundle, const std::string& mode) {
   // a crashed test would hold up the run.
   Launch app;
   app.argv = {Host(mac_bundle + "/Contents/MacOS/Tesvar"), mode, "3"};
-  app.env = EnvironmentWith({"TESVAR_SIM_ROOT=" + root_});
+  app.env = EnvironmentWith(OwnEnvironment());
   app.passed = ready[1];
   const pid_t pid = Start(std::move(app));
   close(ready[1]);
@@ -380,9 +406,10 @@ ToolRun SimMac::RunVia(const std::vector<std::string>& launcher,
     if (log >= 0) close(log);
     if (!made) throw std::runtime_error("cannot make the event log");
   }
-  std::vector<std::string> own = {
-      "TESVAR_SIM_ROOT=" + root_, "TESVAR_SIM_ANSWERS=" + AnswersPath(),
-      "TESVAR_SIM_EVENTS=" + EventsPath(), std::string("HOME=") + kHome};
+  std::vector<std::string> own = OwnEnvironment();
+  own.insert(own.end(), {"TESVAR_SIM_ANSWERS=" + AnswersPath(),
+                         "TESVAR_SIM_EVENTS=" + EventsPath(),
+                         std::string("HOME=") + kHome});
   own.insert(own.end(), env_overrides.begin(), env_overrides.end());
   Launch launch;
   launch.argv = launcher;
@@ -414,9 +441,9 @@ ToolRun SimMac::RunVia(const std::vector<std::string>& launcher,
   rusage usage{};
   const int status = Reap(pid, &usage);
   run.max_rss_kib = usage.ru_maxrss;
-  run.seconds =
-      std::chrono::duration<double>(std::chrono::steady_clock::now() - start)
-          .count();
+  const auto took = std::chrono::steady_clock::now() - start;
+  run.host_seconds = std::chrono::duration<double>(took).count();
+  run.seconds = ToolSeconds(took);
   run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   run.events = ReadEvents(EventsPath());
   // Whatever happens, the tool exits 0 and says nothing on standard error (a
@@ -438,8 +465,10 @@ void SimMac::UseInThisProcess() const {
   setenv("TESVAR_SIM_ROOT", root_.c_str(), 1);
   setenv("TESVAR_SIM_ANSWERS", AnswersPath().c_str(), 1);
   setenv("TESVAR_SIM_EVENTS", EventsPath().c_str(), 1);
+  setenv("TESVAR_SIM_CLOCK", std::to_string(clock_factor_).c_str(), 1);
   setenv("HOME", kHome, 1);
   sim::ResetSessionForTesting();
+  sim::ForgetClockFactor();
 }
 
 std::vector<Json> SimMac::Events() const { return ReadEvents(EventsPath()); }

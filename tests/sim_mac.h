@@ -6,6 +6,7 @@
 
 #include <sys/types.h>
 
+#include <chrono>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
@@ -21,11 +22,23 @@ using Json = nlohmann::json;
 inline constexpr char kHome[] = "/Users/tester";
 inline constexpr char kBin[] = "/Users/tester/.Trash";
 
+// How many times as fast as real time a compressed clock runs
+// (SimMac::CompressClock). The slowest run of the sweep that waits for
+// nothing took 0.12 s under load: 2.4 s of a clock 20 times as fast, a
+// quarter of the 10 s the tool gives Tesvar to quit, so that no normal run
+// can be taken for one that waited out a deadline; and a wait to that
+// deadline then costs 0.5 s.
+inline constexpr long kCompressedClock = 20;
+
 // Where the build left the two bundles and the stand-in app.
 std::string RepairBundle();
 std::string UninstallerBundle();
 std::string ExecutableOf(const std::string& bundle);
 std::string StandInProgram();
+// A shell command that waits |seconds| of the simulated Mac's clock, in
+// which it runs (the tool's, compressed or not), then exits with |status|:
+// for reset tools written as scripts.
+std::string WaitCommand(double seconds, int status = 0);
 
 // A new folder in $TMPDIR (else /tmp) named PREFIX-XXXXXX, canonical. A
 // test removes it when done.
@@ -42,8 +55,9 @@ struct ToolRun {
   std::string out;  // Standard output.
   std::string err;  // Standard error.
   std::vector<Json> events;
-  double seconds = 0;
-  long max_rss_kib = 0;  // Peak resident memory of the tool.
+  double seconds = 0;       // How long it ran, in the tool's clock.
+  double host_seconds = 0;  // The same, in real time.
+  long max_rss_kib = 0;     // Peak resident memory of the tool.
 
   // The events of one kind, in order.
   std::vector<Json> Of(const std::string& kind) const;
@@ -63,6 +77,19 @@ class SimMac {
   SimMac& operator=(const SimMac&) = delete;
 
   const std::string& root() const { return root_; }
+
+  // Runs this simulated Mac's clock |factor| times as fast as real time
+  // (TESVAR_SIM_CLOCK) for what starts on it from now on: the tool, the
+  // stand-in apps and, in this process after UseInThisProcess, the tool's
+  // functions. The tool's waits keep their lengths in its clock; stand-ins
+  // that wait (slow=, exit=, WaitCommand) wait in the same clock.
+  void CompressClock(long factor = kCompressedClock);
+  long clock_factor() const { return clock_factor_; }
+  // A span of real time in this simulated Mac's clock.
+  double ToolSeconds(std::chrono::steady_clock::duration span) const;
+  double ToolSecondsSince(std::chrono::steady_clock::time_point start) const {
+    return ToolSeconds(std::chrono::steady_clock::now() - start);
+  }
   // The host path of a Mac path.
   std::string Host(const std::string& mac_path) const;
 
@@ -110,7 +137,7 @@ class SimMac {
   // Runs |executable| against this simulated Mac with |args|, with the
   // answers file, a fresh event log and HOME in the simulated home. |env|
   // entries ("NAME=VALUE") replace or add to those. A run that has not ended
-  // after |timeout| seconds is killed and fails the test.
+  // after |timeout| seconds (real time) is killed and fails the test.
   ToolRun Run(const std::string& executable,
               const std::vector<std::string>& args = {},
               const std::vector<std::string>& env = {},
@@ -148,7 +175,11 @@ class SimMac {
                  const std::vector<std::string>& env_overrides,
                  double timeout) const;
 
+  // The entries that put the tool's programs on this simulated Mac.
+  std::vector<std::string> OwnEnvironment() const;
+
   std::string root_;
+  long clock_factor_ = 1;
   std::vector<pid_t> apps_;
   mutable bool in_process_ = false;
   mutable std::string saved_home_;

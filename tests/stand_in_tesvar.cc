@@ -24,8 +24,12 @@
 // A second argument names a descriptor that gets one byte once the mode is
 // in place; it is given by a test that started this process, which this
 // process then does not outlive (the child of "fork" ends by its own
-// deadline). Whatever the mode, it ends by itself after
-// two minutes, so that a failed test never leaves it behind for long. With
+// deadline). SECONDS, and the child's 20 seconds, are of the simulated
+// Mac's clock (TESVAR_SIM_CLOCK), the one the tool waits in, so that an app
+// that quits 8 s after the request does so 8 s into the tool's wait however
+// fast that clock runs. Whatever the mode, it ends by itself after two
+// minutes of real time, so that a failed test never leaves it behind for
+// long. With
 // TESVAR_SIM_ROOT set it appends "term PID" to app.log there when the quit
 // request arrives and "exit PID" when it exits, and "PID NANOSECONDS" (on
 // the steady clock) to exited.log as it exits; started with no arguments
@@ -53,6 +57,7 @@
 #include <string>
 #include <thread>
 
+#include "platform/sim/clock.h"
 #include "platform/sim/io.h"
 #include "platform/sim/plist.h"
 #include "platform/sim/process.h"
@@ -187,12 +192,12 @@ void StartSuccessor(const std::string& program, const char* root) {
   if (mode.rfind("slow=", 0) == 0) delay = std::atof(mode.c_str() + 5);
 
   using Clock = std::chrono::steady_clock;
+  // The app's own timing is in its simulated Mac's clock, the tool's
+  // (TESVAR_SIM_CLOCK); the two minutes after which it gives up, in real
+  // time.
   auto give_up = Clock::now() + std::chrono::minutes(2);
-  if (mode.rfind("exit=", 0) == 0) {
-    give_up = Clock::now() +
-              std::chrono::duration_cast<Clock::duration>(
-                  std::chrono::duration<double>(std::atof(mode.c_str() + 5)));
-  }
+  if (mode.rfind("exit=", 0) == 0)
+    give_up = sim::HostTimeIn(std::atof(mode.c_str() + 5));
   while (!quit_requested && Clock::now() < give_up) {
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
     if (mode.rfind("become=", 0) == 0 && root &&
@@ -201,8 +206,7 @@ void StartSuccessor(const std::string& program, const char* root) {
   }
   if (quit_requested) {
     Log(root, "app.log", "term " + pid);
-    if (delay > 0)
-      std::this_thread::sleep_for(std::chrono::duration<double>(delay));
+    if (delay > 0) sim::SleepFor(delay);
     if (mode.rfind("hold=", 0) == 0 && root) {
       const std::string release = std::string(root) + "/" + mode.substr(5);
       while (access(release.c_str(), F_OK) != 0 && Clock::now() < give_up)

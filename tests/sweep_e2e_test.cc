@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "answers.h"
+#include "platform/sim/faults.h"
 #include "sim_mac.h"
 
 namespace {
@@ -56,12 +57,6 @@ constexpr int kSingleShards = 24;
 constexpr int kDoubleShards = 6;
 constexpr int kDoubles = 330;
 constexpr unsigned kDefaultSeed = 20261221;
-
-constexpr const char* kChanges[] = {
-    "other-app",      "app-removed",  "link",
-    "tesvar-started", "tesvar-ended", "applications-unsearchable",
-    "bin-unwritable",
-};
 
 struct Scenario {
   std::string name;
@@ -536,8 +531,8 @@ std::vector<std::string> SingleFaults(const std::vector<std::string>& calls) {
   for (const std::string& call : calls) {
     faults.push_back(call + ":fail");
     faults.push_back(call + "+:fail");
-    for (const char* change : kChanges)
-      faults.push_back(call + ":change=" + change);
+    for (const sim::Change& change : sim::Changes())
+      faults.push_back(call + ":change=" + std::string(change.name));
   }
   return faults;
 }

@@ -283,6 +283,7 @@ TEST_F(UninstallTest, NothingInstalledIsReportedAsRemovedWithoutAMove) {
 }
 
 TEST_F(UninstallTest, AppThatWillNotQuitIsNeitherResetNorMoved) {
+  mac_.CompressClock();  // Its 10 s wait, in a twentieth of the time.
   const pid_t app = mac_.StartApp(AppPath, "ignore");
   mac_.SetAnswers({kMenuUninstall, ConfirmUninstall(0), kDone});
   const ToolRun run = mac_.RunUninstaller();

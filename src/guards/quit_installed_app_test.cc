@@ -20,10 +20,6 @@ using testing_sim::SimMac;
 
 constexpr char kCopy[] = "/Users/tester/Downloads/Tesvar.app";
 
-double SecondsSince(Clock::time_point start) {
-  return std::chrono::duration<double>(Clock::now() - start).count();
-}
-
 class QuitInstalledAppTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -146,13 +142,35 @@ TEST_F(QuitInstalledAppTest, WaitEndsSoonAfterASlowInstanceCloses) {
   EXPECT_TRUE(SimMac::Ends(app));
 }
 
+// The bound is the tool's own figure, 10 s an instance, written out rather
+// than read from the constant that sets it, so that a change of the constant
+// fails here. It is timed in the simulated Mac's clock, run twenty times as
+// fast, in which the stand-in's own delays (slow=) pass too. Beyond the bound
+// a wait may take one slice and the real time of a quit request, twenty-fold.
+constexpr double kLatitude = 3.0;
+
+TEST_F(QuitInstalledAppTest, InstanceThatClosesWithinItsTimeHasClosed) {
+  mac_.CompressClock();
+  // 8 s after the request, of the 10 s it is given.
+  const pid_t app = mac_.StartApp(AppPath, "slow=8");
+  const auto start = Clock::now();
+  EXPECT_TRUE(QuitInstalledApp());
+  const double took = mac_.ToolSecondsSince(start);
+  EXPECT_GE(took, 8.0);
+  EXPECT_LT(took, 10.0);
+  EXPECT_EQ(Requested(), std::vector<pid_t>{app});
+  EXPECT_TRUE(Dialogs().empty());
+  EXPECT_TRUE(SimMac::Ends(app));
+}
+
 TEST_F(QuitInstalledAppTest, RefusingInstanceIsLeftRunningAfterItsDeadline) {
+  mac_.CompressClock();
   const pid_t app = mac_.StartApp(AppPath, "ignore");
   const auto start = Clock::now();
   EXPECT_FALSE(QuitInstalledApp());
-  const double took = SecondsSince(start);
-  EXPECT_GE(took, kQuitTimeout);
-  EXPECT_LT(took, kQuitTimeout + 0.3);
+  const double took = mac_.ToolSecondsSince(start);
+  EXPECT_GE(took, 10.0);
+  EXPECT_LT(took, 10.0 + kLatitude);
   EXPECT_EQ(Requested(), std::vector<pid_t>{app});  // One request, no more.
   EXPECT_EQ(Dialogs(), std::vector<std::string>{"Quit Tesvar first"});
   const auto dialog = testing_sim::EventAt(mac_.Events(), -1);
@@ -180,6 +198,7 @@ TEST_F(QuitInstalledAppTest, InstancesCloseOneAtATimeInStartOrder) {
 }
 
 TEST_F(QuitInstalledAppTest, StopsAtTheFirstInstanceThatStaysOpen) {
+  mac_.CompressClock();
   const pid_t stubborn = mac_.StartApp(AppPath, "ignore");
   const pid_t later = mac_.StartApp(AppPath);
   EXPECT_FALSE(QuitInstalledApp());
@@ -189,11 +208,16 @@ TEST_F(QuitInstalledAppTest, StopsAtTheFirstInstanceThatStaysOpen) {
 }
 
 TEST_F(QuitInstalledAppTest, SecondInstanceStayingOpenFailsAfterItsOwnWait) {
-  const pid_t first = mac_.StartApp(AppPath);
+  mac_.CompressClock();
+  // The first takes 6 s of its 10: the second's deadline is its own, 10 s
+  // from its own request, not what is left of the first's.
+  const pid_t first = mac_.StartApp(AppPath, "slow=6");
   const pid_t stubborn = mac_.StartApp(AppPath, "ignore");
   const auto start = Clock::now();
   EXPECT_FALSE(QuitInstalledApp());
-  EXPECT_GE(SecondsSince(start), kQuitTimeout);
+  const double took = mac_.ToolSecondsSince(start);
+  EXPECT_GE(took, 6.0 + 10.0);
+  EXPECT_LT(took, 6.0 + 10.0 + kLatitude);
   EXPECT_EQ(Requested(), (std::vector<pid_t>{first, stubborn}));
   EXPECT_TRUE(SimMac::Ends(first));
   EXPECT_EQ(Dialogs(), std::vector<std::string>{"Quit Tesvar first"});

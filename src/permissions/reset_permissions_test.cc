@@ -109,6 +109,32 @@ TEST(ResetPermissions, QuickRunsCostMillisecondsAndOutputGoesNowhere) {
       (std::vector<std::string>{"reset", "ListenEvent", "com.dorvane.tesvar"}));
 }
 
+// The bounds below are the tool's own figures, 15 s a run, written out
+// rather than read from the constant that sets them, so that a change of the
+// constant fails here. They are timed in the simulated Mac's clock, run
+// twenty times as fast, where a reset tool's own time (WaitCommand) passes
+// at the same pace. Beyond the bound a run may take one slice and the real
+// time of starting the runs, twenty-fold: a few seconds at most on a loaded
+// machine.
+constexpr double kLatitude = 5.0;
+
+TEST(ResetPermissions, SlowRunThatEndsWithinItsTimeIsConfirmed) {
+  SimMac mac;
+  // 12 s each, of the 15 s a run is given.
+  mac.WriteResetTool(testing_sim::WaitCommand(12, 0));
+  mac.UseInThisProcess();
+  mac.CompressClock();
+  const auto start = Clock::now();
+  EXPECT_EQ(ResetPermissions(), UnconfirmedList{});
+  const double took = mac.ToolSecondsSince(start);
+  EXPECT_GE(took, 2 * 12.0);
+  EXPECT_LT(took, 2 * 12.0 + kLatitude);
+  // Two runs, neither asked to terminate.
+  std::vector<std::string> kinds;
+  for (const auto& event : mac.Events()) kinds.push_back(event["event"]);
+  EXPECT_EQ(kinds, (std::vector<std::string>{"launch", "launch"}));
+}
+
 TEST(ResetPermissions, HangingRunIsAbandonedAfterItsDeadline) {
   SimMac mac;
   // The first run hangs and shrugs off the termination request.
@@ -116,11 +142,12 @@ TEST(ResetPermissions, HangingRunIsAbandonedAfterItsDeadline) {
       "trap '' TERM; echo $$ > '" + mac.root() + "/hung.pid'; exec sleep 25",
       "exit 0"));
   mac.UseInThisProcess();
+  mac.CompressClock();
   const auto start = Clock::now();
   EXPECT_EQ(ResetPermissions(), UnconfirmedList{"Accessibility"});
-  const double took = SecondsSince(start);
-  EXPECT_GE(took, kResetTimeout);
-  EXPECT_LT(took, kResetTimeout + 0.5);
+  const double took = mac.ToolSecondsSince(start);
+  EXPECT_GE(took, 15.0);
+  EXPECT_LT(took, 15.0 + kLatitude);
 
   const std::vector<testing_sim::Json> events = mac.Events();
   std::vector<std::string> kinds;
@@ -136,16 +163,28 @@ TEST(ResetPermissions, HangingRunIsAbandonedAfterItsDeadline) {
   kill(hung, SIGKILL);
 }
 
+TEST(ResetPermissions, RunThatEndsJustAfterItsDeadlineIsStillUnconfirmed) {
+  // 16 s is past the 15 s a run is given: the run is abandoned at 15 s,
+  // whatever it would have said a second later.
+  SimMac mac;
+  mac.WriteResetTool(testing_sim::WaitCommand(16, 0));
+  mac.UseInThisProcess();
+  mac.CompressClock();
+  EXPECT_EQ(ResetPermissions(),
+            (UnconfirmedList{"Accessibility", "ListenEvent"}));
+}
+
 TEST(ResetPermissions, WholeStepIsBoundedWhenBothRunsHang) {
   SimMac mac;
   mac.WriteResetTool("exec sleep 40");
   mac.UseInThisProcess();
+  mac.CompressClock();
   const auto start = Clock::now();
   EXPECT_EQ(ResetPermissions(),
             (UnconfirmedList{"Accessibility", "ListenEvent"}));
-  const double took = SecondsSince(start);
-  EXPECT_GE(took, 2 * kResetTimeout);
-  EXPECT_LT(took, 2 * kResetTimeout + 0.7);
+  const double took = mac.ToolSecondsSince(start);
+  EXPECT_GE(took, 2 * 15.0);
+  EXPECT_LT(took, 2 * 15.0 + kLatitude);
 }
 
 }  // namespace

@@ -46,7 +46,9 @@ TEST(WaitWhile, OverrunsTheDeadlineByAtMostOneSlice) {
     // run loop.
     EXPECT_GE(SecondsSince(start), seconds) << seconds;
     // The slices that fit before the deadline, and one that began before it.
-    const int most = static_cast<int>(std::ceil(seconds / kWaitSlice));
+    // A slice is 0.1 s, written out rather than read from the constant that
+    // sets it, so that a change of the constant fails here.
+    const int most = static_cast<int>(std::ceil(seconds / 0.1));
     EXPECT_LE(tests - 1, most) << seconds;
     EXPECT_GE(tests - 1, seconds > 0.0 ? 1 : 0) << seconds;
   }

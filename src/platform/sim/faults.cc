@@ -29,9 +29,6 @@ constexpr char kOperations[] =
     "LaunchAndReturnError|TerminationStatus|URLWithString|"
     "URLByResolvingSymlinksInPath|OpenURL|OpenApplicationAtURL|"
     "ActivateFileViewerSelectingURLs";
-constexpr char kChanges[] =
-    "other-app|app-removed|link|tesvar-started|tesvar-ended|"
-    "applications-unsearchable|bin-unwritable";
 constexpr char kApp[] = "/Applications/Tesvar.app";
 
 struct Fault {
@@ -69,9 +66,33 @@ std::string PutAside() {
              : "";
 }
 
+bool PutOtherApp(Event&) {
+  PutAside();
+  const std::string app = HostPath(kApp);
+  return mkdir(app.c_str(), 0755) == 0 &&
+         mkdir((app + "/Contents").c_str(), 0755) == 0 &&
+         static_cast<bool>(
+             std::ofstream(app + "/Contents/Info.plist")
+             << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist "
+                "version=\"1.0\"><dict><key>CFBundleIdentifier</key>"
+                "<string>com.example.other</string><key>CFBundleExecutable"
+                "</key><string>Tesvar</string></dict></plist>\n");
+}
+
+bool RemoveApp(Event&) { return !PutAside().empty(); }
+
+bool PutLink(Event&) {
+  const std::string aside = PutAside();
+  // To nothing, when nothing was there.
+  return symlink(
+             (".." + (aside.empty() ? "/Aside/Nothing.app" : aside)).c_str(),
+             HostPath(kApp).c_str()) == 0;
+}
+
 // Starts the bundle at the install path, as opening it would, until it has
 // checked in.
 bool StartTesvar(Event& event) {
+  event["pid"] = 0;  // Until started.
   const auto app =
       Spawn(HostPath(kApp) + "/Contents/MacOS/Tesvar", {}, true, true);
   const std::string entry = CheckInFolder(CurrentSettings().root) + "/" +
@@ -87,6 +108,7 @@ bool StartTesvar(Event& event) {
 
 // Kills the oldest Tesvar that runs, until its check-in is gone.
 bool EndTesvar(Event& event) {
+  event["pid"] = 0;  // Until ended.
   const auto apps = CheckedInAt(CurrentSettings().root, "com.dorvane.tesvar")
                         .value_or(std::vector<CheckedIn>{});
   const int pidfd = apps.empty() ? -1 : OpenPidfd(apps[0].pid);
@@ -109,28 +131,51 @@ bool TakeAway(const std::string& host_path, unsigned bits) {
   return !error;
 }
 
-// Makes |change| (README, "Faults"); whether it was made.
+bool MakeApplicationsUnsearchable(Event&) {
+  return TakeAway(HostPath("/Applications"), 0111);
+}
+
+bool MakeBinUnwritable(Event&) { return TakeAway(HomeBin(), 0222); }
+
+// The changes, each with what it does as README's table says it (a test
+// holds the two alike) and what makes it; whether it was made.
+struct ChangeEntry {
+  Change change;
+  bool (*make)(Event&);
+};
+constexpr ChangeEntry kChanges[] = {
+    {{"other-app",
+      "what is at the install path is put aside (to `/Aside`), and an app "
+      "with the identifier `com.example.other` put there"},
+     PutOtherApp},
+    {{"app-removed", "what is at the install path is put aside"}, RemoveApp},
+    {{"link", "what is there is put aside, and a link to it put in its place"},
+     PutLink},
+    {{"tesvar-started",
+      "the executable of the bundle at the install path is started, as "
+      "opening it would, and awaited until it has checked in"},
+     StartTesvar},
+    {{"tesvar-ended",
+      "the oldest Tesvar that has checked in is killed (SIGKILL), and "
+      "awaited until its check-in is gone"},
+     EndTesvar},
+    {{"applications-unsearchable", "`/Applications` loses its search (x) bits"},
+     MakeApplicationsUnsearchable},
+    {{"bin-unwritable", "the home Bin, made if missing, loses its write bits"},
+     MakeBinUnwritable},
+};
+
+const ChangeEntry* ChangeNamed(std::string_view name) {
+  for (const ChangeEntry& entry : kChanges)
+    if (entry.change.name == name) return &entry;
+  return nullptr;
+}
+
+// Makes |change| (README, "Faults"); whether it was made. A name without an
+// entry is never made (the setting refuses it before).
 bool Make(std::string_view change, Event& event) {
-  if (change == "app-removed") return !PutAside().empty();
-  if (change.starts_with("tesvar-")) event["pid"] = 0;  // Until made.
-  if (change == "tesvar-started") return StartTesvar(event);
-  if (change == "tesvar-ended") return EndTesvar(event);
-  if (change == "applications-unsearchable")
-    return TakeAway(HostPath("/Applications"), 0111);
-  if (change == "bin-unwritable") return TakeAway(HomeBin(), 0222);
-  const std::string aside = PutAside(), app = HostPath(kApp);
-  if (change == "link")  // To nothing, when nothing was there.
-    return symlink(
-               (".." + (aside.empty() ? "/Aside/Nothing.app" : aside)).c_str(),
-               app.c_str()) == 0;
-  return mkdir(app.c_str(), 0755) == 0 &&  // other-app
-         mkdir((app + "/Contents").c_str(), 0755) == 0 &&
-         static_cast<bool>(
-             std::ofstream(app + "/Contents/Info.plist")
-             << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist "
-                "version=\"1.0\"><dict><key>CFBundleIdentifier</key>"
-                "<string>com.example.other</string><key>CFBundleExecutable"
-                "</key><string>Tesvar</string></dict></plist>\n");
+  const ChangeEntry* entry = ChangeNamed(change);
+  return entry && entry->make(event);
 }
 
 // Whether |name| is one of the |-separated |names|.
@@ -156,7 +201,7 @@ bool Parse(std::string_view item, Fault* fault) {
   fault->change = what.starts_with("change=") ? what.substr(7) : "";
   return IsOneOf(kOperations, fault->operation) && parsed.ec == std::errc() &&
          parsed.ptr == end && fault->first >= 1 &&
-         (what == "fail" || IsOneOf(kChanges, fault->change));
+         (what == "fail" || ChangeNamed(fault->change));
 }
 
 // A setting that does not parse is the test author's mistake: it is said,
@@ -213,5 +258,14 @@ bool FaultAt(const char* operation) {
 }
 
 void ForgetFaults() { state = {}; }
+
+const std::vector<Change>& Changes() {
+  static const std::vector<Change> all = [] {
+    std::vector<Change> changes;
+    for (const ChangeEntry& entry : kChanges) changes.push_back(entry.change);
+    return changes;
+  }();
+  return all;
+}
 
 }  // namespace sim

@@ -4,7 +4,20 @@
 #ifndef TESVAR_PLATFORM_SIM_FAULTS_H_
 #define TESVAR_PLATFORM_SIM_FAULTS_H_
 
+#include <string_view>
+#include <vector>
+
 namespace sim {
+
+// A change to the Mac that the switch makes just before a call
+// (OPERATION@N:change=NAME).
+struct Change {
+  std::string_view name;  // NAME.
+  std::string_view does;  // What is done, in the words of README's table.
+};
+// Every change the switch can make, in README's order: the one list of
+// them, which the sweep makes at every call.
+const std::vector<Change>& Changes();
 
 // Counts a call of |operation|, traces it when asked, and makes the changes
 // set for this call first. True when the call is to fail: the operation then

@@ -1,28 +1,25 @@
 // Dates and the run loop on the simulated Mac: a slice sleeps until its date
-// but ends as soon as a watched process exits.
+// but ends as soon as a watched process exits. Dates are points of the
+// host's clock; the seconds that go in and come out are the simulated Mac's
+// (clock.h), so that with TESVAR_SIM_CLOCK a wait's 10 s and its slices of
+// 0.1 s stay what they are in the tool's own reckoning while they pass
+// faster on the host.
 
 #include "platform/run_loop.h"
 
-#include <algorithm>
-
+#include "platform/sim/clock.h"
 #include "platform/sim/objects.h"
 
 namespace platform {
 
-using Clock = std::chrono::steady_clock;
-
 DateRef DateWithTimeIntervalSinceNow(double seconds) {
-  // Far-off dates are clamped, so that the arithmetic cannot overflow.
-  const std::chrono::duration<double> since_now(
-      std::max(-1e9, std::min(seconds, 1e9)));
   auto date = std::make_shared<Date>();
-  date->when =
-      Clock::now() + std::chrono::duration_cast<Clock::duration>(since_now);
+  date->when = sim::HostTimeIn(seconds);
   return date;
 }
 
 double TimeIntervalSinceNow(const DateRef& date) {
-  return std::chrono::duration<double>(date->when - Clock::now()).count();
+  return sim::MacSeconds(date->when - sim::HostClock::now());
 }
 
 void RunCurrentRunLoopUntilDate(const DateRef& date) {
