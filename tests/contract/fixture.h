@@ -81,12 +81,18 @@ class Fixture {
   // through the workspace, and waits, up to |seconds|, until it is ready.
   // False when it never was. The fixture ends it.
   bool StartStandInElsewhere(const std::string& bundle, double seconds);
+  // What the stand-in opened from |bundle| read, through the seam's
+  // MainBundle and BundleIdentifier, as its own bundle's identifier by the
+  // time it was ready: "(none)" when it read none, and empty when it told
+  // nothing.
+  std::string OwnIdentifierOfStandIn(const std::string& bundle) const;
   // How many quit requests a stand-in from |bundle| that declines them has
   // received so far, as it counts them.
   int QuitRequestsDeclined(const std::string& bundle) const;
 
   // Whether this test runner has Full Disk Access, under which the Bin is
-  // not private. Never on the simulated Mac.
+  // not private. Never on the simulated Mac; on a Mac it prints what each
+  // place it tried showed.
   bool HasFullDiskAccess() const;
   // Whether the platform refuses, in the Bin, what macOS may or may not
   // refuse there without Full Disk Access: telling that an item is there
