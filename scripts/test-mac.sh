@@ -73,6 +73,18 @@ build_and_run_suite() {
   # One test at a time: they share the Bin and the running applications.
   ctest --test-dir "$build" --output-on-failure -j 1 ||
     fail "the contract suite failed"
+  print_full_disk_access "$build/Testing/Temporary/LastTest.log"
+}
+
+# Prints what the suite's Full Disk Access probes found, from CTest's log
+# LOG, and what a skip means: under Full Disk Access the Bin is not private,
+# and the test of its privacy skips, which settles nothing.
+print_full_disk_access() {  # LOG
+  step "Full Disk Access of this runner, as the contract suite found it"
+  awk '/^Full Disk Access probes:/ { shown = 1 }
+       shown { print } /^  so this runner/ { exit }' "$1" 2>/dev/null |
+    grep . || echo "(the probes left nothing in $1)"
+  echo "A test that skipped has settled nothing: run the suite again from an app without Full Disk Access (MAC.md)."
 }
 
 # --plan from each bundle parses as the report, and each bundle's signature
