@@ -12,8 +12,11 @@
 
 namespace contract {
 
-// The bundle identifier of the stand-in app. Other tests may run stand-ins
-// under it at the same time: tell yours apart by its bundle location.
+// The bundle identifier of the stand-in app. Tell yours apart by its bundle
+// location: stand-ins of earlier tests may still be ending. Only a test
+// that must see an instance under any location counts them all, which holds
+// because the suite runs one test at a time on a Mac, and each test in a
+// simulated Mac of its own.
 extern const char kStandInIdentifier[];
 
 // A program that every Mac has, and the simulated Mac's root too.
