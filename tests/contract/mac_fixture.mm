@@ -258,6 +258,7 @@ bool Fixture::HasFullDiskAccess() const {
          ReadHeader("/Library/Application Support/com.apple.TCC/TCC.db", sqlite)},
         {"the user's TCC database",
          ReadHeader(home + "/Library/Application Support/com.apple.TCC/TCC.db", sqlite)},
+        // Listed after the grant by bysiber/cleardisk#41.
         {"the user's Mail folder", ListFolder(home + "/Library/Mail")},
     };
     bool read = false, refused = false;
