@@ -62,6 +62,17 @@ check_tools() {
   fi
 }
 
+# What the results depend on, for the record that MAC.md asks for: the
+# macOS version, the SDK the build links against (AppKit keeps older
+# behaviour for apps linked against an older SDK) and the compiler.
+print_this_mac() {
+  step "this Mac"
+  echo "macOS $(sw_vers -productVersion) ($(sw_vers -buildVersion)), $(uname -m)"
+  echo "SDK: macOS $(xcrun --show-sdk-version 2>/dev/null || echo unknown) at $(xcrun --show-sdk-path 2>/dev/null || echo unknown)"
+  echo "compiler: $(xcrun clang --version 2>/dev/null | head -n 1)"
+  echo "language: $(defaults read -g AppleLanguages 2>/dev/null | tr -d ' \n' || echo unknown)"
+}
+
 build_and_run_suite() {
   step "building the Apple branch with the contract suite in $build, signed ad hoc"
   cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTESVAR_TESTS=ON \
@@ -73,6 +84,18 @@ build_and_run_suite() {
   # One test at a time: they share the Bin and the running applications.
   ctest --test-dir "$build" --output-on-failure -j 1 ||
     fail "the contract suite failed"
+  print_full_disk_access "$build/Testing/Temporary/LastTest.log"
+}
+
+# Prints what the suite's Full Disk Access probes found, from CTest's log
+# LOG, and what a skip means: under Full Disk Access the Bin is not private,
+# and the test of its privacy skips, which settles nothing.
+print_full_disk_access() {  # LOG
+  step "Full Disk Access of this runner, as the contract suite found it"
+  awk '/^Full Disk Access probes:/ { shown = 1 }
+       shown { print } /^  so this runner/ { exit }' "$1" 2>/dev/null |
+    grep . || echo "(the probes left nothing in $1)"
+  echo "A test that skipped has settled nothing: run the suite again from an app without Full Disk Access (MAC.md)."
 }
 
 # --plan from each bundle parses as the report, and each bundle's signature
@@ -109,6 +132,7 @@ main() {
   [ "$(uname -s)" = Darwin ] || fail "this runs on a Mac"
   build="build-mac-test"
   check_tools
+  print_this_mac
   build_and_run_suite
   check_bundles
   step "what a person checks by hand (MAC.md, \"Checking on a Mac\")"

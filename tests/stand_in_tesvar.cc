@@ -39,8 +39,10 @@
 // from that file ("refuse-quit": declines every SIGTERM, as a Tesvar with
 // unsaved text declines to quit, and appends a line to B.app.declined for
 // each; anything else: quits), waits while a file B.app.hold stands there
-// before it checks in, and makes a file B.app.ready there once its handler
-// is in place.
+// before it checks in, writes to B.app.identifier there its own bundle's
+// identifier as the platform seam reads it (MainBundle, BundleIdentifier),
+// or "(none)", and makes a file B.app.ready there once its handler is in
+// place.
 
 #include <fcntl.h>
 #include <signal.h>
@@ -57,6 +59,7 @@
 #include <string>
 #include <thread>
 
+#include "platform/bundle.h"
 #include "platform/sim/clock.h"
 #include "platform/sim/io.h"
 #include "platform/sim/plist.h"
@@ -249,8 +252,14 @@ int main(int argc, char* argv[]) {
   // the answer its mode gives.
   if (!bundle.empty()) CheckIn(bundle);
   if (argc == 1) Log(root, "launched.log", std::to_string(getpid()));
-  // Whoever opened it learns that a quit request now meets the handler.
-  if (is_told) std::ofstream(bundle + ".ready");
+  // Whoever opened it learns which identifier its own bundle gave it, and
+  // that a quit request now meets the handler.
+  if (is_told) {
+    const std::optional<std::string> own =
+        platform::BundleIdentifier(platform::MainBundle());
+    std::ofstream(bundle + ".identifier") << own.value_or("(none)");
+    std::ofstream(bundle + ".ready");
+  }
   // A test that started this process learns that the handler is in place,
   // and takes this process with it should it end without stopping it.
   const int ready = argc > 2 ? std::atoi(argv[2]) : -1;

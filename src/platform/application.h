@@ -18,8 +18,8 @@ void SharedApplication();
 // setActivationPolicy: on NSApp. The result is ignored by every caller.
 void SetActivationPolicy(long policy);
 
-// activateIgnoringOtherApps: on NSApp; from macOS 14, where that is
-// deprecated, activate.
+// activateIgnoringOtherApps: on NSApp, on every macOS version (deprecated
+// from macOS 14, where activate is only a request the system may decline).
 void ActivateIgnoringOtherApps(bool flag);
 
 }  // namespace platform

@@ -3,6 +3,9 @@
 // nothing of the Bin itself.
 
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
 
 #include "contract/fixture.h"
 #include "platform/file_manager.h"
@@ -23,6 +26,16 @@ std::string Parent(const std::string& path) {
 
 std::string Name(const std::string& path) {
   return path.substr(path.rfind('/') + 1);
+}
+
+// |prefix| and then what no earlier run has used: on a Mac the Bin keeps
+// what earlier runs left there.
+std::string UniqueName(const std::string& prefix) {
+  const auto now = std::chrono::system_clock::now().time_since_epoch();
+  const auto nanoseconds =
+      std::chrono::duration_cast<std::chrono::nanoseconds>(now).count();
+  return prefix + " " + std::to_string(static_cast<int>(getpid())) + "-" +
+         std::to_string(static_cast<unsigned long>(nanoseconds));
 }
 
 // Moves the item at |path| to the Bin; its new place, empty when it did not
@@ -60,7 +73,8 @@ TEST(ContractFileManager, ExistenceFollowsLinksAndSaysWhenNothingIsThere) {
 
 TEST(ContractFileManager, MovedItemIsInTheBinAndTheFolderHeldOpenIsFoundThere) {
   Fixture fixture;
-  const std::string item = fixture.At("Tesvar Contract Item.app");
+  const std::string name = UniqueName("Tesvar Contract Item") + ".app";
+  const std::string item = fixture.At(name);
   fixture.WriteInfoPlist(item, "com.example.first");
   const platform::FolderRef first = platform::OpenFolder(FileURLWithPath(item));
   ASSERT_NE(first, nullptr);
@@ -69,7 +83,9 @@ TEST(ContractFileManager, MovedItemIsInTheBinAndTheFolderHeldOpenIsFoundThere) {
   ASSERT_FALSE(binned.empty());
   EXPECT_EQ(ExistenceAtPath(item), Existence::kNothing);
   // In the Bin, not beside its old place, and the held folder went with it.
+  // No item there had its name, so it keeps it.
   EXPECT_EQ(Parent(binned), fixture.BinFolder());
+  EXPECT_EQ(Name(binned), name);
   EXPECT_EQ(platform::PathOfFolder(first), binned);
 
   // An item of the same name goes beside the first, never over it.
@@ -121,8 +137,9 @@ TEST(ContractFileManager, TheBinIsPrivate) {
   // let off; a readable Bin is never taken for it.
   Fixture fixture;
   if (fixture.HasFullDiskAccess()) {
-    GTEST_SKIP() << "this test runner has Full Disk Access, under which the "
-                    "Bin is not private";
+    GTEST_SKIP() << "this test runner has Full Disk Access (the probes "
+                    "above), under which the Bin is not private: the Bin's "
+                    "privacy is not settled by this run";
   }
   const std::string name = "Tesvar Contract Private.app";
   const std::string item = fixture.At(name);

@@ -12,8 +12,11 @@
 
 namespace contract {
 
-// The bundle identifier of the stand-in app. Other tests may run stand-ins
-// under it at the same time: tell yours apart by its bundle location.
+// The bundle identifier of the stand-in app. Tell yours apart by its bundle
+// location: stand-ins of earlier tests may still be ending. Only a test
+// that must see an instance under any location counts them all, which holds
+// because the suite runs one test at a time on a Mac, and each test in a
+// simulated Mac of its own.
 extern const char kStandInIdentifier[];
 
 // A program that every Mac has, and the simulated Mac's root too.
@@ -81,12 +84,18 @@ class Fixture {
   // through the workspace, and waits, up to |seconds|, until it is ready.
   // False when it never was. The fixture ends it.
   bool StartStandInElsewhere(const std::string& bundle, double seconds);
+  // What the stand-in opened from |bundle| read, through the seam's
+  // MainBundle and BundleIdentifier, as its own bundle's identifier by the
+  // time it was ready: "(none)" when it read none, and empty when it told
+  // nothing.
+  std::string OwnIdentifierOfStandIn(const std::string& bundle) const;
   // How many quit requests a stand-in from |bundle| that declines them has
   // received so far, as it counts them.
   int QuitRequestsDeclined(const std::string& bundle) const;
 
   // Whether this test runner has Full Disk Access, under which the Bin is
-  // not private. Never on the simulated Mac.
+  // not private. Never on the simulated Mac; on a Mac it prints what each
+  // place it tried showed.
   bool HasFullDiskAccess() const;
   // Whether the platform refuses, in the Bin, what macOS may or may not
   // refuse there without Full Disk Access: telling that an item is there

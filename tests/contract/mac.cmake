@@ -35,8 +35,10 @@ configure_file("${CMAKE_CURRENT_LIST_DIR}/stand_in_info.plist.in" "${info}"
 add_executable(tesvar-contract-stand-in MACOSX_BUNDLE
   "${CMAKE_CURRENT_LIST_DIR}/mac_stand_in.mm")
 target_compile_options(tesvar-contract-stand-in PRIVATE -fobjc-arc)
-target_link_libraries(tesvar-contract-stand-in PRIVATE "-framework AppKit"
-                      "-framework Foundation" "-framework CoreFoundation" objc)
+# The seam's own bundle calls, whose reading of the main bundle it reports.
+target_link_libraries(tesvar-contract-stand-in PRIVATE tesvar_platform
+                      "-framework AppKit" "-framework Foundation"
+                      "-framework CoreFoundation" objc)
 set_target_properties(tesvar-contract-stand-in PROPERTIES
   OUTPUT_NAME "${TESVAR_STAND_IN_NAME}"
   MACOSX_BUNDLE_INFO_PLIST "${info}"

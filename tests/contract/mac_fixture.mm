@@ -8,6 +8,7 @@
 
 #import <AppKit/AppKit.h>
 #include <dirent.h>
+#include <errno.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <stdio.h>
@@ -18,6 +19,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "contract/fixture.h"
@@ -57,25 +60,60 @@ void Remove(const std::string& path) {
   [[NSFileManager defaultManager] removeItemAtPath:ToNS(path) error:nil];
 }
 
-// Whether the file at |path| can be opened and begins with |header|. An
-// empty read is no proof: TCC has been seen to give one for a protected file
-// (osaurus-ai/osaurus#2613).
-bool BeginsWith(const char* path, const std::string& header) {
-  const int fd = open(path, O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
-  std::string start(header.size(), '\0');
-  const ssize_t n = read(fd, start.data(), start.size());
-  close(fd);
-  return n == static_cast<ssize_t>(header.size()) && start == header;
+// What a place that TCC keeps from an app without Full Disk Access shows
+// this process.
+enum class Finding {
+  kRead,      // Its contents were read.
+  kRefused,   // TCC refused it, or gave nothing where there is something.
+  kNoAnswer,  // Missing, or closed by its mode: it tells nothing either way.
+};
+
+const char* Describe(Finding finding) {
+  switch (finding) {
+    case Finding::kRead:
+      return "read";
+    case Finding::kRefused:
+      return "refused";
+    case Finding::kNoAnswer:
+      return "tells nothing (missing or closed by its mode)";
+  }
+  return "";
 }
 
-// Whether the folder at |path| can be listed.
-bool IsListable(const std::string& path) {
+// An open that failed: TCC refuses with EPERM ("Operation not permitted");
+// ENOENT (nothing there) and EACCES (its mode) say nothing of TCC.
+Finding AfterFailedOpen(int error) {
+  return error == EPERM ? Finding::kRefused : Finding::kNoAnswer;
+}
+
+// Whether the file at |path| gives its first bytes, |header|. An open alone
+// is no proof (PermissionsKit took one for access on macOS 14.4.1 without
+// Full Disk Access: MacPaw/PermissionsKit#30), nor is an empty read, which
+// TCC has been seen to give for a protected file (osaurus-ai/osaurus#2613).
+Finding ReadHeader(const std::string& path, const std::string& header) {
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return AfterFailedOpen(errno);
+  std::string start(header.size(), '\0');
+  ssize_t n;
+  do n = read(fd, start.data(), start.size());
+  while (n < 0 && errno == EINTR);
+  close(fd);
+  return n == static_cast<ssize_t>(header.size()) && start == header ? Finding::kRead
+                                                                     : Finding::kRefused;
+}
+
+// Whether the folder at |path| lists an entry of its own.
+Finding ListFolder(const std::string& path) {
   DIR* folder = opendir(path.c_str());
-  if (!folder) return false;
-  const bool listed = readdir(folder) != nullptr;
+  if (!folder) return AfterFailedOpen(errno);
+  errno = 0;
+  bool listed = false;
+  for (const dirent* entry; !listed && (entry = readdir(folder));)
+    listed = strcmp(entry->d_name, ".") != 0 && strcmp(entry->d_name, "..") != 0;
+  const int error = errno;
   closedir(folder);
-  return listed;
+  if (listed) return Finding::kRead;
+  return error == EPERM ? Finding::kRefused : Finding::kNoAnswer;
 }
 
 // A new folder named PREFIX-XXXXXX in |parent|; empty when none was made.
@@ -203,16 +241,37 @@ void Fixture::MakeFifo(const std::string& path, const std::string& contents) {
 std::string Fixture::PathForChildren(const std::string& path) const { return path; }
 
 bool Fixture::HasFullDiskAccess() const {
-  // Full Disk Access opens what TCC keeps from every other app, whatever
-  // the files' modes: the system's TCC database (readable by its mode,
-  // read only with Full Disk Access: MacPaw/PermissionsKit#30,
-  // osaurus-ai/osaurus#2613) and the user's Safari and Mail folders
-  // (bysiber/cleardisk#41). A place that is missing proves nothing.
+  // Each place below is kept by TCC from an app without Full Disk Access on
+  // macOS 13 to 15, and the reports disagree on which can be read without
+  // it on some versions: the user's TCC database (osaurus-ai/osaurus#2605),
+  // the system's opened though not read (MacPaw/PermissionsKit#30). So the
+  // runner is taken to have Full Disk Access only when one of them was read
+  // and none was refused. A missing place proves nothing, and the user's
+  // Safari folder is left out: upgraded Macs keep stale copies there that
+  // TCC no longer keeps (osaurus-ai/osaurus#2524). The Bin itself is never
+  // asked: its privacy is what the test checks.
   @autoreleasepool {
     const std::string home = NSHomeDirectory().fileSystemRepresentation;
-    return BeginsWith("/Library/Application Support/com.apple.TCC/TCC.db",
-                      std::string("SQLite format 3\0", 16)) ||
-           IsListable(home + "/Library/Safari") || IsListable(home + "/Library/Mail");
+    const std::string sqlite("SQLite format 3\0", 16);
+    const std::pair<std::string, Finding> findings[] = {
+        {"the system's TCC database",
+         ReadHeader("/Library/Application Support/com.apple.TCC/TCC.db", sqlite)},
+        {"the user's TCC database",
+         ReadHeader(home + "/Library/Application Support/com.apple.TCC/TCC.db", sqlite)},
+        // Listed after the grant by bysiber/cleardisk#41.
+        {"the user's Mail folder", ListFolder(home + "/Library/Mail")},
+    };
+    bool read = false, refused = false;
+    std::string told;
+    for (const auto& [place, finding] : findings) {
+      read = read || finding == Finding::kRead;
+      refused = refused || finding == Finding::kRefused;
+      told += std::string("\n  ") + place + ": " + Describe(finding);
+    }
+    const bool full_disk_access = read && !refused;
+    printf("Full Disk Access probes:%s\n  so this runner %s Full Disk Access\n", told.c_str(),
+           full_disk_access ? "has" : "is taken to have no");
+    return full_disk_access;
   }
 }
 
@@ -272,6 +331,10 @@ bool Fixture::StartStandInElsewhere(const std::string& bundle, double seconds) {
   if (pid < 0) return false;
   platform_->started.push_back(pid);
   return AwaitStandInReady(bundle, seconds);
+}
+
+std::string Fixture::OwnIdentifierOfStandIn(const std::string& bundle) const {
+  return ReadFile(bundle + ".identifier");
 }
 
 int Fixture::QuitRequestsDeclined(const std::string& bundle) const {

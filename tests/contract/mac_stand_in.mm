@@ -4,7 +4,9 @@
 // "refuse-quit", as a Tesvar with unsaved text declines, and then appends a
 // line to B.app.declined for each request it declines. While a file
 // B.app.hold stands there it makes no application object; once it has
-// finished launching it makes a file B.app.ready there. It ends itself
+// finished launching it writes to B.app.identifier there its own bundle's
+// identifier as the platform seam reads it (MainBundle, BundleIdentifier),
+// or "(none)", and then makes a file B.app.ready there. It ends itself
 // after two minutes, so that a test that fails never leaves it behind for
 // long.
 
@@ -15,6 +17,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <optional>
+#include <string>
+
+#include "platform/bundle.h"
+
 @interface StandInDelegate : NSObject <NSApplicationDelegate>
 - (void)giveUp;
 @end
@@ -22,6 +29,10 @@
 @implementation StandInDelegate
 
 - (void)applicationDidFinishLaunching:(NSNotification*)notification {
+  const std::optional<std::string> own = platform::BundleIdentifier(platform::MainBundle());
+  const std::string told = own.value_or("(none)");
+  NSString* identifier = [[NSBundle mainBundle].bundlePath stringByAppendingString:@".identifier"];
+  [[NSData dataWithBytes:told.data() length:told.size()] writeToFile:identifier atomically:NO];
   NSString* ready = [[NSBundle mainBundle].bundlePath stringByAppendingString:@".ready"];
   [[NSData dataWithBytes:nullptr length:0] writeToFile:ready atomically:NO];
 }

@@ -169,6 +169,9 @@ TEST(ContractRunningApplication, AppStartedElsewhereIsOneThatRuns) {
 TEST(ContractRunningApplication, AppInTheBinIsNotStarted) {
   // LaunchServices runs no app from a Bin (kLSAppInTrashErr, -10660, "The
   // app cannot be run when inside a Trash folder"), and the Bin is private.
+  // Contract tests run one at a time on a Mac, so any instance with the
+  // stand-in's identifier beyond those listed before the open would be one
+  // it started, whatever location it gives.
   Fixture fixture;
   const std::string bundle = fixture.At("Tesvar Contract Binned.app");
   fixture.InstallStandIn(bundle, false);
@@ -176,18 +179,17 @@ TEST(ContractRunningApplication, AppInTheBinIsNotStarted) {
   ASSERT_TRUE(
       platform::TrashItemAtURL(platform::FileURLWithPath(bundle), &binned));
   ASSERT_NE(binned, nullptr);
-  const std::string place = platform::Path(binned);
-  fixture.RemoveAtEnd(place);
+  fixture.RemoveAtEnd(platform::Path(binned));
+  const auto before =
+      platform::RunningApplicationsWithBundleIdentifier(kStandInIdentifier);
+  ASSERT_TRUE(before.has_value());
   platform::OpenApplicationAtURL(binned, platform::DefaultOpenConfiguration());
-  const auto started_from_the_bin = [&place] {
+  const auto another_runs = [count = before->size()] {
     const auto apps =
         platform::RunningApplicationsWithBundleIdentifier(kStandInIdentifier);
-    for (const RunningApplicationRef& app :
-         apps.value_or(std::vector<RunningApplicationRef>{}))
-      if (platform::Path(platform::BundleURL(app)) == place) return true;
-    return false;
+    return !apps || apps->size() > count;
   };
-  EXPECT_FALSE(RunLoopUntil(started_from_the_bin, 3.0));
+  EXPECT_FALSE(RunLoopUntil(another_runs, 3.0));
 }
 
 }  // namespace

@@ -147,6 +147,10 @@ bool Fixture::StartStandInElsewhere(const std::string& bundle, double) {
   return true;
 }
 
+std::string Fixture::OwnIdentifierOfStandIn(const std::string& bundle) const {
+  return platform_->mac.ReadFile(bundle + ".identifier");
+}
+
 int Fixture::QuitRequestsDeclined(const std::string& bundle) const {
   std::ifstream log(platform_->mac.Host(bundle + ".declined"));
   int count = 0;

@@ -1,10 +1,14 @@
 // Child processes, as the permission reset runs tccutil: started directly,
 // their exit status read once they have stopped, ended by one termination
-// request, and their output sent nowhere.
+// request, collected once they end even when no one awaits them, and their
+// output sent nowhere.
 
+#include <errno.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <stdlib.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "contract/fixture.h"
@@ -80,6 +84,47 @@ TEST(ContractTask, TerminationRequestIsOneTheChildMayAnswer) {
   ASSERT_TRUE(AwaitStop(task));
   ASSERT_TRUE(trap_set);
   EXPECT_EQ(platform::TerminationStatus(task), 7);
+}
+
+// Whether this process's child |pid| has been collected (waited for), by
+// anyone: no longer a child at all, rather than one that runs or a zombie.
+// Asked without collecting it (WNOWAIT).
+bool IsCollected(pid_t pid) {
+  siginfo_t info{};
+  int result;
+  do
+    result = waitid(P_PID, static_cast<id_t>(pid), &info,
+                    WEXITED | WNOHANG | WNOWAIT);
+  while (result != 0 && errno == EINTR);
+  return result != 0 && errno == ECHILD;
+}
+
+TEST(ContractTask, ChildEndedAndLetGoIsCollected) {
+  // The reset sends a tccutil that overruns its deadline one termination
+  // request and goes on without awaiting it or keeping its task. Once it
+  // has ended it must still be collected, within a few slices of the run
+  // loop, not left a zombie until the tool exits.
+  Fixture fixture;
+  const std::string pid_file = fixture.At("child-pid");
+  platform::TaskRef task =
+      MakeTask(kShell, {"-c", "echo $$ >\"$0\"; exec sleep 30",
+                        fixture.PathForChildren(pid_file)});
+  ASSERT_TRUE(platform::LaunchAndReturnError(task));
+  pid_t pid = 0;
+  ASSERT_TRUE(RunLoopUntil(
+      [&] {
+        const std::string told = fixture.ReadFile(pid_file);
+        if (told.empty() || told.back() != '\n') return false;
+        pid = static_cast<pid_t>(atoi(told.c_str()));
+        return true;
+      },
+      10.0));
+  ASSERT_GT(pid, 0);
+  EXPECT_FALSE(IsCollected(pid)) << "the child was collected while it ran";
+  platform::Terminate(task);
+  task.reset();
+  EXPECT_TRUE(RunLoopUntil([pid] { return IsCollected(pid); }, 5.0))
+      << "the ended child was never collected";
 }
 
 TEST(ContractTask, OutputGoesToTheNullDevice) {

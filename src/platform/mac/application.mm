@@ -31,18 +31,12 @@ void SetActivationPolicy(long policy) {
 }
 
 void ActivateIgnoringOtherApps(bool flag) {
-  // From macOS 14 activation is a request, made with activate, which the
-  // system may decline; the older call is deprecated there. activate is
-  // declared only from the macOS 14 SDK (Xcode 15) on, so it is sent by its
-  // selector, which the macOS 13 SDK compiles too. The version is asked of
-  // Foundation rather than with @available, whose test lives in the
-  // compiler's own runtime library: this way every symbol the program uses
-  // comes from a system library, as the Mac build check verifies.
-  const NSOperatingSystemVersion sonoma = {14, 0, 0};
-  if ([[NSProcessInfo processInfo] isOperatingSystemAtLeastVersion:sonoma]) {
-    [NSApp performSelector:@selector(activate)];
-    return;
-  }
+  // The same call on every macOS version. From macOS 14 it is deprecated in
+  // favour of activate, but that is a request the system may decline, and
+  // it has been declined where this call still brought the app to the front
+  // (electron/electron#40307, macvim-dev/macvim#1456, openjdk/jfx#1685). The
+  // tool's dialogs must come to the front when it is opened, and a
+  // deprecation is no fault, so the warning is silenced here alone.
 #pragma clang diagnostic push
 #pragma clang diagnostic ignored "-Wdeprecated-declarations"
   [NSApp activateIgnoringOtherApps:flag ? YES : NO];

@@ -44,6 +44,11 @@ class FileHandle {
 class Task {
  public:
   NSTask* task;
+  // Set when an argument has no NSString form (text that is not UTF-8):
+  // such a task is never started rather than started with other arguments.
+  bool has_unusable_argument = false;
+  // terminate and terminationStatus raise for a task never started.
+  bool launched = false;
 };
 
 class RunningApplication {
@@ -71,7 +76,9 @@ std::shared_ptr<T> Wrap(ObjCObject object) {
   return ref;
 }
 
-// UTF-8 both ways, at full length: a string may hold NUL characters.
+// UTF-8 both ways, at full length: a string may hold NUL characters. nil
+// for text that is not UTF-8, which Foundation refuses: a caller that hands
+// the string to a collection, which raises on nil, tells nil apart.
 inline NSString* ToNSString(const std::string& text) {
   return [[NSString alloc] initWithBytes:text.data()
                                   length:text.size()

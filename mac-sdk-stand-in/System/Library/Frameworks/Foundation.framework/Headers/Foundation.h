@@ -221,6 +221,7 @@ typedef NS_OPTIONS(NSUInteger, NSJSONWritingOptions) {
 };
 
 @interface NSJSONSerialization : NSObject
++ (BOOL)isValidJSONObject:(id)obj;
 + (nullable NSData*)dataWithJSONObject:(id)obj
                                options:(NSJSONWritingOptions)opt
                                  error:(NSError**)error;
