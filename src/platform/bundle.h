@@ -22,8 +22,8 @@ std::optional<std::string> BundleIdentifier(const BundleRef& bundle);
 // Whether the bundle's Info.plist, if it has one, could be read: false when
 // it went unread for want of resources (descriptors, memory), so that an
 // absent identifier says nothing of what the file holds. NSBundle reads the
-// main bundle's Info.plist by itself and reports no failure: on macOS this
-// is always true, and on the simulated Mac for every bundle object; it
+// main bundle's Info.plist by itself and reports no failure: on both
+// platforms this is true for every bundle object and false without one; it
 // cannot fail, and the fault switch leaves it out.
 bool IsInfoDictionaryRead(const BundleRef& bundle);
 

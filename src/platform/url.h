@@ -14,8 +14,10 @@ using URLRef = std::shared_ptr<const URL>;
 // NSURL fileURLWithPath:.
 URLRef FileURLWithPath(const std::string& path);
 
-// NSURL fileURLWithPath: and path build values and cannot fail; the fault
-// switch leaves them out.
+// NSURL fileURLWithPath: and path build values and cannot fail for a UTF-8
+// path, the only kind the tool has; the fault switch leaves them out. On
+// macOS a path that is not UTF-8 gives null, since Foundation has no string
+// for it.
 
 // NSURL URLWithString:. Null when the platform makes no URL of the string.
 // Fails with null.

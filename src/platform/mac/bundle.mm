@@ -9,8 +9,9 @@ BundleRef MainBundle() {
   }
 }
 
-// NSBundle reads the Info.plist by itself and tells no failure.
-bool IsInfoDictionaryRead(const BundleRef&) { return true; }
+// NSBundle reads the Info.plist by itself and tells no failure; with no
+// bundle object at all, nothing was read, as on the simulated Mac.
+bool IsInfoDictionaryRead(const BundleRef& bundle) { return bundle != nullptr; }
 
 std::optional<std::string> BundleIdentifier(const BundleRef& bundle) {
   @autoreleasepool {

@@ -2,24 +2,32 @@
 #include "platform/mac/objects.h"
 
 namespace platform {
+namespace {
+
+// A title or text that is not UTF-8 has no NSString (ToNSString gives nil),
+// and addButtonWithTitle: raises on nil: such text is shown as nothing
+// rather than let an exception out. The tool's texts are all UTF-8.
+NSString* ShownText(const std::string& text) { return ToNSString(text) ?: @""; }
+
+}  // namespace
 
 AlertRef NewAlert() { return Wrap<Alert>([NSAlert new]); }
 
 void SetMessageText(const AlertRef& alert, const std::string& text) {
   @autoreleasepool {
-    alert->alert.messageText = ToNSString(text);
+    alert->alert.messageText = ShownText(text);
   }
 }
 
 void SetInformativeText(const AlertRef& alert, const std::string& text) {
   @autoreleasepool {
-    alert->alert.informativeText = ToNSString(text);
+    alert->alert.informativeText = ShownText(text);
   }
 }
 
 void AddButtonWithTitle(const AlertRef& alert, const std::string& title) {
   @autoreleasepool {
-    [alert->alert addButtonWithTitle:ToNSString(title)];
+    [alert->alert addButtonWithTitle:ShownText(title)];
   }
 }
 
@@ -35,7 +43,7 @@ ModalResponse RunModal(const AlertRef& alert) {
 
 CheckboxRef CheckboxWithTitle(const std::string& title) {
   @autoreleasepool {
-    return Wrap<Checkbox>([NSButton checkboxWithTitle:ToNSString(title) target:nil action:nil]);
+    return Wrap<Checkbox>([NSButton checkboxWithTitle:ShownText(title) target:nil action:nil]);
   }
 }
 

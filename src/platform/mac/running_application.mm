@@ -6,9 +6,13 @@ namespace platform {
 std::optional<std::vector<RunningApplicationRef>> RunningApplicationsWithBundleIdentifier(
     const std::string& identifier) {
   @autoreleasepool {
+    // An identifier that is not UTF-8 has no NSString: what runs under it
+    // cannot be asked, which is not the same as nothing running.
+    NSString* wanted = ToNSString(identifier);
+    if (!wanted) return std::nullopt;
     std::vector<RunningApplicationRef> found;
     for (NSRunningApplication* application in
-         [NSRunningApplication runningApplicationsWithBundleIdentifier:ToNSString(identifier)]) {
+         [NSRunningApplication runningApplicationsWithBundleIdentifier:wanted]) {
       found.push_back(Wrap<RunningApplication>(application));
     }
     return found;

@@ -2,15 +2,21 @@
 #include "platform/mac/objects.h"
 
 namespace platform {
+
+// A path or link that is not UTF-8 has no NSString, and fileURLWithPath:
+// raises on nil: it gives no URL instead, which every caller takes as a
+// failure.
 URLRef FileURLWithPath(const std::string& path) {
   @autoreleasepool {
-    return Wrap<URL>([NSURL fileURLWithPath:ToNSString(path)]);
+    NSString* text = ToNSString(path);
+    return text ? Wrap<URL>([NSURL fileURLWithPath:text]) : nullptr;
   }
 }
 
 URLRef URLWithString(const std::string& string) {
   @autoreleasepool {
-    return Wrap<URL>([NSURL URLWithString:ToNSString(string)]);
+    NSString* text = ToNSString(string);
+    return text ? Wrap<URL>([NSURL URLWithString:text]) : nullptr;
   }
 }
 
