@@ -4,7 +4,8 @@
 # ends (Ctrl-C included), every process the try-out started is stopped and
 # waited for, and the simulated Mac's folder is removed. The exit status is
 # 0 whenever the tool ran to its end, and 130 when Ctrl-C stopped it (the
-# summary and the clean-up still come).
+# summary and the clean-up still come); 129 when its terminal was closed,
+# 143 when it was sent SIGTERM (the clean-up still comes).
 #
 #   scripts/try.sh              the uninstaller (maintenance menu)
 #   scripts/try.sh uninstaller  the same
@@ -58,10 +59,15 @@ build=${TESVAR_TRY_BUILD:-}
 if [ -z "$build" ]; then
   build=build
   scripts/install-deps.sh
-  # Measured from a clean build/ with taskset -c 0,1: 28 to 30 s.
-  echo "Building the two bundles and the stand-in Tesvar in build/" \
-       "(the first time about 30 s on 2 cores, less on more; then a" \
-       "moment)..."
+  targets=(--target tesvar-bundles stand-in-tesvar)
+  # Said only when there is something to build: ninja's dry run (-n) says
+  # "no work to do" when everything is up to date.
+  if [ ! -f build/build.ninja ] ||
+     ! cmake --build --preset default "${targets[@]}" -- -n 2>/dev/null |
+       grep -q -F 'ninja: no work to do'; then
+    echo "Building the two bundles and the stand-in Tesvar in build/" \
+         "(how long the first build takes: README.md, \"Timings\")..."
+  fi
   if ! configured=$(cmake --preset default 2>&1); then
     echo "$configured" >&2
     exit 1
@@ -69,7 +75,7 @@ if [ -z "$build" ]; then
   # Said only when it fails: a build with nothing to do would still say
   # that it looked for new source files.
   if ! built=$(cmake --build --preset default -j "$(nproc)" \
-                 --target tesvar-bundles stand-in-tesvar 2>&1); then
+                 "${targets[@]}" 2>&1); then
     echo "$built" >&2
     echo "The build failed (see above)." >&2
     exit 1
@@ -139,20 +145,25 @@ stop_processes_of() {
 }
 
 root=
+# The exit trap. Nothing in it can end the script early or change its
+# status: the terminal may be gone (closed, status 129), and then every
+# line said to it fails, after the clean-up has been done all the same.
 # shellcheck disable=SC2317  # The exit trap.
 cleanup() {
   local status=$?
-  trap '' INT  # A second Ctrl-C does not cut the cleanup short.
+  set +e
+  trap '' INT HUP TERM  # A second signal does not cut the clean-up short.
   [ -n "$root" ] || exit "$status"
   if stop_processes_of "$root"; then
-    wait 2>/dev/null || true  # Reaps this script's own children.
+    wait 2>/dev/null  # Reaps this script's own children.
     rm -rf "$root" 2>/dev/null || { stop_processes_of "$root"; rm -rf "$root"; }
-  fi
-  if [ -e "$root" ] || [ -n "$(processes_of "$root")" ]; then
-    say "Could not clean up the simulated Mac at $root." >&2
+  fi 2>/dev/null
+  if [ -e "$root" ] || [ -n "$(processes_of "$root" 2>/dev/null)" ]; then
+    say "Could not clean up the simulated Mac at $root." >&2 2>/dev/null
     exit 1
   fi
-  say "Every process of the simulated Mac was stopped and its folder removed."
+  say "Every process of the simulated Mac was stopped and its folder removed." \
+    2>/dev/null
   exit "$status"
 }
 trap cleanup EXIT
@@ -212,6 +223,15 @@ listing() {
   echo "${joined%  }"
 }
 
+# The privacy panes by their System Settings anchor, as the tool's table of
+# privacy services names them (src/shared/services.h, one row a line):
+# {"Privacy_Accessibility": "Accessibility", ...}.
+pane_names() {
+  sed -n 's/^ *{"[^"]*", "\([^"]*\)", "\([^"]*\)"},$/\2\t\1/p' \
+    src/shared/services.h |
+    jq -R -n '[inputs | split("\t") | {(.[0]): .[1]}] | add // {}'
+}
+
 # The event log $1 (one JSON object a line, as src/platform/sim/README.md
 # describes it) in plain words, one line an event, dialogs left out:
 # "open-url x-apple.systempreferences:...", "trash /Applications/Tesvar.app
@@ -219,7 +239,7 @@ listing() {
 # given with every member's name and value; a line cut short as it is.
 # Control characters in a value stay escaped, so that none breaks the line.
 plain_events() {
-  jq -R -r '
+  jq -R -r --argjson panes "$(pane_names)" '
     # A value in words: a string as its text, an array as its items with
     # spaces between them, anything else as written.
     def words:
@@ -245,9 +265,8 @@ plain_events() {
            else ($e | started) end)
       elif $e.event == "open-url" then
         "open-url \($e.url)"
-        + ({"Privacy_Accessibility": " (the Accessibility pane)",
-            "Privacy_ListenEvent": " (the Input Monitoring pane)"}
-           [$e.url | tostring | split("?") | .[1] // ""] // "")
+        + ($panes[$e.url | tostring | split("?") | .[1] // ""]
+           | if . == null then "" else " (the \(.) pane)" end)
       elif $e.event == "reveal" then
         "reveal \($e.paths | words) (shown in Finder)"
       elif $e.event == "app-terminate" then
@@ -279,18 +298,16 @@ elif [ "$tool_status" -ne 0 ]; then
 fi
 say "== Afterwards, on the simulated Mac =="
 say "Applications: $(listing "$root/Applications")"
-if [ -d "$root$user_home/.Trash" ]; then
-  say "The Bin ($user_home/.Trash): $(listing "$root$user_home/.Trash")"
-else
-  say "The Bin: empty"
-fi
+# "nothing" too when the Bin's folder was never made.
+say "The Bin ($user_home/.Trash): $(listing "$root$user_home/.Trash")"
 asked=no
 grep -q "\"event\":\"app-terminate\",\"pid\":$app_pid,.*\"sent\":true" \
   "$events" 2>/dev/null &&
   asked=yes
 if is_running "$root" "$app_pid"; then
-  [ $asked = yes ] && how="was asked to quit and is still running" ||
-    how="was not asked to quit and is still running"
+  [ $asked = yes ] && how="was asked to quit but still runs" ||
+    how="was not asked to quit by the tool"
+  how+=", until this script stops it"
 else
   [ $asked = yes ] && how="was asked to quit and did" || how="has ended"
 fi
