@@ -60,22 +60,26 @@ if [ -z "$build" ]; then
   build=build
   scripts/install-deps.sh
   targets=(--target tesvar-bundles stand-in-tesvar)
-  # Said only when there is something to build: ninja's dry run (-n) says
-  # "no work to do" when everything is up to date.
-  if [ ! -f build/build.ninja ] ||
-     ! cmake --build --preset default "${targets[@]}" -- -n 2>/dev/null |
-       grep -q -F 'ninja: no work to do'; then
-    echo "Building the two bundles and the stand-in Tesvar in build/" \
-         "(how long the first build takes: README.md, \"Timings\")..."
-  fi
+  announcement="Building the two bundles and the stand-in Tesvar in build/"
+  announcement+=" (how long the first build takes: README.md, \"Timings\")..."
+  # Said only when there is something to build: before the first configure,
+  # or at the first line in which the build compiles or links something.
+  fresh=
+  [ -f build/build.ninja ] || { fresh=1; echo "$announcement"; }
   if ! configured=$(cmake --preset default 2>&1); then
     echo "$configured" >&2
     exit 1
   fi
-  # Said only when it fails: a build with nothing to do would still say
-  # that it looked for new source files.
-  if ! built=$(cmake --build --preset default -j "$(nproc)" \
-                 "${targets[@]}" 2>&1); then
+  # The build's own lines are said only when it fails: a build with nothing
+  # to do would still say that it looked for new source files.
+  if ! built=$(cmake --build --preset default -j "$(nproc)" "${targets[@]}" \
+                 2>&1 |
+               awk -v said="$fresh" -v announcement="$announcement" '
+                 !said && / (Building|Linking) / {
+                   print announcement > "/dev/stderr"; fflush("/dev/stderr")
+                   said = 1
+                 }
+                 { print }'); then
     echo "$built" >&2
     echo "The build failed (see above)." >&2
     exit 1
