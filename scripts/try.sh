@@ -175,12 +175,16 @@ trap 'exit 129' HUP
 trap 'exit 143' TERM
 trap 'exit 130' INT
 
+# The install path, as the tool itself reports it (AppPath).
+tool="$build/$bundle/Contents/MacOS/Tesvar Maintenance"
+app_path=$("$tool" --plan | jq -r .app_path)
+
 root=$(mktemp -d "${TMPDIR:-/tmp}/tesvar-mac-XXXXXX")
 user_home=$(scripts/make-sim-mac.sh "$root" "$build/stand-in-tesvar")
 events="$root/events.log"
 unset TESVAR_SIM_ROOT TESVAR_SIM_ANSWERS TESVAR_SIM_EVENTS
 
-TESVAR_SIM_ROOT="$root" "$root/Applications/Tesvar.app/Contents/MacOS/Tesvar" &
+TESVAR_SIM_ROOT="$root" "$root$app_path/Contents/MacOS/Tesvar" &
 app_pid=$!
 # Not a job of this script's: when the cleanup stops it, bash says nothing
 # ("Killed ...") of it.
@@ -211,7 +215,7 @@ interrupted=
 trap 'interrupted=1' INT
 tool_status=0
 HOME="$user_home" TESVAR_SIM_ROOT="$root" TESVAR_SIM_EVENTS="$events" \
-  "$build/$bundle/Contents/MacOS/Tesvar Maintenance" </dev/tty ||
+  "$tool" </dev/tty ||
   tool_status=$?
 # The tool ran: from here on a step that fails leaves a line out of the
 # summary, never the script's status.
@@ -301,7 +305,8 @@ elif [ "$tool_status" -ne 0 ]; then
   say "(The tool ended with status $tool_status; it should always end with 0.)"
 fi
 say "== Afterwards, on the simulated Mac =="
-say "Applications: $(listing "$root/Applications")"
+app_folder=$(dirname "$app_path")
+say "${app_folder##*/}: $(listing "$root$app_folder")"
 # "nothing" too when the Bin's folder was never made.
 say "The Bin ($user_home/.Trash): $(listing "$root$user_home/.Trash")"
 asked=no
