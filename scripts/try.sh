@@ -130,22 +130,57 @@ processes_of() { scripts/sim-mac-running.sh "$1"; }
 # Whether process $2 of the simulated Mac in $1 still runs.
 is_running() { processes_of "$1" | grep -q -x -F "$2"; }
 
+# The processes whose environment names $1 as their simulated Mac
+# (TESVAR_SIM_ROOT), by process id: a Tesvar that the tool has just opened
+# runs before it has checked in, and may not be found otherwise. The whole
+# entry is compared as it is, never as a pattern: the folder's name may
+# hold "c++", "[x]" or a line break.
+# shellcheck disable=SC2317  # Called from the exit trap.
+started_on() {
+  local environ pid
+  for environ in /proc/[0-9]*/environ; do
+    pid=${environ#/proc/}
+    pid=${pid%/environ}
+    names_root "$1" "$pid" && echo "$pid"
+  done
+}
+
+# Whether process $2 was started with $1 as its simulated Mac. A process
+# that has ended has no environment left to read.
+# shellcheck disable=SC2317  # Called from the exit trap.
+names_root() {
+  local entry
+  while IFS= read -r -d '' entry; do
+    [[ $entry == "TESVAR_SIM_ROOT=$1" ]] && return 0
+  done 2>/dev/null <"/proc/$2/environ"
+  return 1
+}
+
+# Every process that the clean-up stops: those checked in with the
+# simulated Mac in $1, and those started with it.
+# shellcheck disable=SC2317  # Called from the exit trap.
+all_processes_of() { { processes_of "$1"; started_on "$1"; } | sort -un; }
+
+# Whether process $2 is still one of those.
+# shellcheck disable=SC2317  # Called from the exit trap.
+belongs_to() { is_running "$1" "$2" || names_root "$1" "$2"; }
+
 # Kills every process of the simulated Mac in $1 and waits until each has
-# ended. Its entry is tested again right before the signal, so that no
-# process that took an ended one's id is signalled.
+# ended. Each is tested again right before the signal, so that no process
+# that took an ended one's id is signalled.
 # shellcheck disable=SC2317  # Called from the exit trap.
 stop_processes_of() {
   local pid
-  for pid in $(processes_of "$1"); do
-    is_running "$1" "$pid" && kill -KILL "$pid" 2>/dev/null
+  for pid in $(all_processes_of "$1"); do
+    belongs_to "$1" "$pid" && kill -KILL "$pid" 2>/dev/null
   done
-  for pid in $(processes_of "$1"); do
+  for pid in $(all_processes_of "$1"); do
     for _ in $(seq 500); do
-      is_running "$1" "$pid" || break
+      belongs_to "$1" "$pid" || break
       sleep 0.01
     done
   done
-  [ -z "$(processes_of "$1")" ]
+  [ -z "$(all_processes_of "$1")" ]
 }
 
 root=
@@ -162,7 +197,7 @@ cleanup() {
     wait 2>/dev/null  # Reaps this script's own children.
     rm -rf "$root" 2>/dev/null || { stop_processes_of "$root"; rm -rf "$root"; }
   fi 2>/dev/null
-  if [ -e "$root" ] || [ -n "$(processes_of "$root" 2>/dev/null)" ]; then
+  if [ -e "$root" ] || [ -n "$(all_processes_of "$root" 2>/dev/null)" ]; then
     say "Could not clean up the simulated Mac at $root." >&2 2>/dev/null
     exit 1
   fi
