@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The project's whole check, as CI runs it (.ci/run). What it runs, in which
-# order and how long that takes: README.md, "Try it, and test it". On a Mac
-# it runs scripts/test-mac.sh instead, quick or not.
+# order: README.md, "Try it, and test it"; how long that takes: README.md,
+# "Timings". On a Mac it runs scripts/test-mac.sh instead, quick or not.
 #
 #   scripts/test.sh          every step
 #   scripts/test.sh quick    the same without the sanitizer build and suite
