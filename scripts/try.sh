@@ -349,9 +349,9 @@ grep -q "\"event\":\"app-terminate\",\"pid\":$app_pid,.*\"sent\":true" \
   "$events" 2>/dev/null &&
   asked=yes
 if is_running "$root" "$app_pid"; then
-  [ $asked = yes ] && how="was asked to quit but still runs" ||
-    how="was not asked to quit by the tool"
-  how+=", until this script stops it"
+  [ $asked = yes ] && how="was asked to quit but runs on" ||
+    how="was not asked to quit by the tool; it runs on"
+  how+=" until this script stops it"
 else
   [ $asked = yes ] && how="was asked to quit and did" || how="has ended"
 fi

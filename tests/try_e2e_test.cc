@@ -93,7 +93,8 @@ class TryOut : public ::testing::Test {
 
 TEST_F(TryOut, CancelOrReturnEndsWithZeroCtrlCWith130AndNothingIsLeft) {
   const std::string not_asked =
-      "was not asked to quit by the tool, until this script stops it.";
+      "was not asked to quit by the tool; it runs on until this script "
+      "stops it.";
   struct Case {
     std::vector<std::string> keys;
     std::string said;
