@@ -111,12 +111,12 @@ cmake -S . -B "$build" -G Ninja \
 # the one checked below.
 all_commands=$(ninja -C "$build" -t commands | grep -e ' -c ' | sort -u)
 commands=$(grep -v -e ' -c /usr/src/' <<<"$all_commands")
-# Measured: 15 s on 15 cores, 32 s with taskset -c 0,1.
+# How long it takes: README.md, "Timings".
 say "building $(wc -l <<<"$commands") of the project's sources (and" \
     "GoogleTest's $(grep -c -e ' -c /usr/src/' <<<"$all_commands")) for" \
     "$arch and macOS $minimum, and linking both bundles, the stand-in" \
-    "Tesvar, the contract suite and its stand-in, unsigned (about 15 s on 15" \
-    "cores, 30 s on 2)"
+    "Tesvar, the contract suite and its stand-in, unsigned (how long that" \
+    "takes: README.md, \"Timings\")"
 ninja -C "$build" >"$build/build.log" 2>&1 || {
   grep -v '^\[' "$build/build.log" | tail -n 60 >&2
   fail "the macOS side does not build (all of it: $build/build.log)"

@@ -1,15 +1,22 @@
 #!/usr/bin/env bash
 # The project's whole check, as CI runs it (.ci/run). What it runs, in which
-# order and how long that takes: README.md, "Try it, and test it". On a Mac
-# it runs scripts/test-mac.sh instead, quick or not.
+# order: README.md, "Try it, and test it"; how long that takes: README.md,
+# "Timings". On a Mac it runs scripts/test-mac.sh instead, quick or not.
 #
 #   scripts/test.sh          every step
 #   scripts/test.sh quick    the same without the sanitizer build and suite
 #                            and the repeat step, for while you work
 #
+# It prints the steps, what fails (in full), the tests skipped and a
+# closing summary; each step's whole output goes to a file in
+# build/test-logs/, named after the step.
+#
 # Sourced rather than run, it defines its steps and runs nothing, so that a
 # test can call one.
 set -euo pipefail
+
+# Each step's whole output from the last run, under the project folder.
+logs_dir=build/test-logs
 
 # Where the project's scripts are, however this one was reached.
 scripts_dir=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
@@ -27,6 +34,45 @@ install_deps() {
   scripts/install-deps.sh
 }
 
+# A fresh folder for this run's logs.
+start_logs() {
+  rm -rf "$logs_dir"
+  mkdir -p "$logs_dir"
+  echo "Each step's whole output goes to $logs_dir/."
+}
+
+# Runs the command after LOG with its whole output in LOG. When it fails,
+# prints that output but the build's progress lines, says where the log
+# is, and fails.
+logged() {
+  local log=$1
+  shift
+  if ! "$@" >"$log" 2>&1; then
+    grep -v -E '^\[[0-9]+/[0-9]+\] ' "$log" >&2 || true
+    echo "Failed: $*; its whole output is in $log." >&2
+    exit 1
+  fi
+}
+
+# CTest's lines as they come, without the start and pass line of each test:
+# what failed, with its output, what was skipped, and the totals.
+without_passes() {
+  grep --line-buffered -v -E \
+    '^ *Start +[0-9]+: |^ *[0-9]+/[0-9]+ Test +#[0-9]+: .* +Passed +[0-9.]+ sec$' ||
+    true
+}
+
+# Runs CTest with the arguments after LOG, its whole output in LOG, the
+# output of each failed test printed in full; fails when a test failed.
+run_ctest() {
+  local log=$1
+  shift
+  if ! ctest "$@" --output-on-failure 2>&1 | tee "$log" | without_passes; then
+    echo "Failed: ctest $*; its whole output is in $log." >&2
+    exit 1
+  fi
+}
+
 # Everything the run makes in the temporary folder, and every process it
 # starts, can be told from what other work on the machine does.
 make_run_tmp() {
@@ -35,7 +81,6 @@ make_run_tmp() {
   # ordinary user in folders made here.
   chmod 755 "$run_tmp"
   export TMPDIR=$run_tmp
-  scratch=$(mktemp -d "$run_tmp/run-XXXXXX")  # The run's own files.
   trap 'rm -rf "$run_tmp"' EXIT
 }
 
@@ -47,17 +92,20 @@ check_formatting() {
                \( -name '*.cc' -o -name '*.h' -o -name '*.mm' \))
   formatted=$(find "${files[@]}" | wc -l)
   find "${files[@]}" -exec clang-format --dry-run --Werror {} +
+  echo "$formatted files, as .clang-format has them"
 }
 
 check_scripts() {
   echo "== shell scripts"
   scripts=(scripts/*.sh .ci/run bench/run.sh)
   shellcheck "${scripts[@]}"
+  echo "${#scripts[@]} scripts, no findings"
 }
 
 check_mac_build() {
   echo "== the macOS side, built and linked for 64-bit Arm (not run)"
-  scripts/check-mac-build.sh
+  logged "$logs_dir/mac-build.log" scripts/check-mac-build.sh
+  tail -n 1 "$logs_dir/mac-build.log"
 }
 
 # "N tests" from a CTest log, with the skipped ones said.
@@ -93,13 +141,14 @@ print_skips() {
 run_suite() {
   local preset=$1 target=()
   [ $# -lt 2 ] || target=(--target "$2")
+  local log="$logs_dir/$preset-tests.log"
   echo "== $preset build and tests"
-  cmake --preset "$preset" >/dev/null
-  cmake --build --preset "$preset" -j "$jobs" "${target[@]}"
-  ctest --preset "$preset" -LE sweep -j "$test_jobs" 2>&1 |
-    tee "$scratch/$preset.log"
-  suites[$preset]=$(suite_result "$scratch/$preset.log")
-  print_skips "$scratch/$preset.log" "$(preset_build_dir "$preset")"
+  logged "$logs_dir/$preset-configure.log" cmake --preset "$preset"
+  logged "$logs_dir/$preset-build.log" \
+    cmake --build --preset "$preset" -j "$jobs" "${target[@]}"
+  run_ctest "$log" --preset "$preset" -LE sweep -j "$test_jobs"
+  suites[$preset]=$(suite_result "$log")
+  print_skips "$log" "$(preset_build_dir "$preset")"
 }
 
 # Where PRESET builds, as CMakePresets.json says.
@@ -109,14 +158,27 @@ preset_build_dir() {
     sed "s|\${sourceDir}|$PWD|"
 }
 
+# How many runs the sweep made, from the "shard N: R runs" lines in the
+# file $1.
+sweep_runs() {
+  { grep -o 'shard [0-9]*: [0-9]* runs' "$1" || true; } |
+    awk '{ runs += $3 } END { print runs + 0 }'
+}
+
 # Every fault of the simulated Mac's fault switch at every call of both
 # jobs, and a seeded sample of double faults (tests/sweep_e2e_test.cc), in
 # shards side by side.
 run_sweep() {
   echo "== the sweep: every fault at every call"
-  local start=$SECONDS
-  ctest --preset default -L sweep -j "$test_jobs" 2>&1 | tee "$scratch/sweep.log"
-  sweep="$(suite_result "$scratch/sweep.log") in $((SECONDS - start)) s"
+  local start=$SECONDS runs
+  # Each shard says "shard N: R runs; ..." in its output, which CTest keeps
+  # to itself for a test that passed but writes into its JUnit report.
+  run_ctest "$logs_dir/sweep.log" --preset default -L sweep -j "$test_jobs" \
+    --output-junit "$PWD/$logs_dir/sweep.xml"
+  runs=$(sweep_runs "$logs_dir/sweep.xml")
+  sweep="$(suite_result "$logs_dir/sweep.log"), $runs runs, in"
+  sweep+=" $((SECONDS - start)) s"
+  echo "The sweep's $(suite_result "$logs_dir/sweep.log") made $runs runs."
 }
 
 # A test that passes only most of the time hides a fault in the test or in
@@ -127,13 +189,14 @@ repeat_quick_tests() {
   fast=$(awk '$1 == "---" { exit } $3 < 1.0 { gsub(/[.]/, "\\.", $1); print $1 }' \
            build/Testing/Temporary/CTestCostData.txt | paste -sd '|' -)
   [ -n "$fast" ] || { echo "no timings from the Release run" >&2; exit 1; }
-  log="$scratch/repeat.log"
+  log="$logs_dir/repeat.log"
   start=$SECONDS
   # Four to a core: the tests mostly wait on the processes they start.
   if ! ctest --preset default -R "^($fast)\$" --repeat until-fail:"$repeats" \
-         -j $((jobs * 4)) >"$log" 2>&1; then
-    # The failures, without the thousand lines of tests that passed.
-    grep -v -E '^ +Start +[0-9]+:|Passed +[0-9.]+ sec$' "$log" | tail -n 100
+         -j $((jobs * 4)) --output-on-failure >"$log" 2>&1; then
+    # The failures in full, without the thousands of lines of passes.
+    without_passes <"$log"
+    echo "Failed: a quick test, repeated; the whole output is in $log." >&2
     exit 1
   fi
   quick=$(grep -o 'tests failed out of [0-9]*' "$log" | grep -o '[0-9]*$')
@@ -188,7 +251,6 @@ leftover_processes() {
 check_leftovers() {
   echo "== what the run left behind"
   local pids folders folder pid
-  rm -rf "$scratch"
   pids=$(leftover_processes)
   mapfile -d '' folders < <(find "$run_tmp" -mindepth 1 -maxdepth 1 -printf '%f\0')
   if [ -n "$pids" ] || [ ${#folders[@]} -gt 0 ]; then
@@ -236,6 +298,7 @@ main() {
   [ "$(uname -s)" != Darwin ] || exec scripts/test-mac.sh
 
   install_deps
+  start_logs
   make_run_tmp
   check_formatting
   check_scripts

@@ -4,7 +4,8 @@
 # ends (Ctrl-C included), every process the try-out started is stopped and
 # waited for, and the simulated Mac's folder is removed. The exit status is
 # 0 whenever the tool ran to its end, and 130 when Ctrl-C stopped it (the
-# summary and the clean-up still come).
+# summary and the clean-up still come); 129 when its terminal was closed,
+# 143 when it was sent SIGTERM (the clean-up still comes).
 #
 #   scripts/try.sh              the uninstaller (maintenance menu)
 #   scripts/try.sh uninstaller  the same
@@ -58,18 +59,27 @@ build=${TESVAR_TRY_BUILD:-}
 if [ -z "$build" ]; then
   build=build
   scripts/install-deps.sh
-  # Measured from a clean build/ with taskset -c 0,1: 28 to 30 s.
-  echo "Building the two bundles and the stand-in Tesvar in build/" \
-       "(the first time about 30 s on 2 cores, less on more; then a" \
-       "moment)..."
+  targets=(--target tesvar-bundles stand-in-tesvar)
+  announcement="Building the two bundles and the stand-in Tesvar in build/"
+  announcement+=" (how long the first build takes: README.md, \"Timings\")..."
+  # Said only when there is something to build: before the first configure,
+  # or at the first line in which the build compiles or links something.
+  fresh=
+  [ -f build/build.ninja ] || { fresh=1; echo "$announcement"; }
   if ! configured=$(cmake --preset default 2>&1); then
     echo "$configured" >&2
     exit 1
   fi
-  # Said only when it fails: a build with nothing to do would still say
-  # that it looked for new source files.
-  if ! built=$(cmake --build --preset default -j "$(nproc)" \
-                 --target tesvar-bundles stand-in-tesvar 2>&1); then
+  # The build's own lines are said only when it fails: a build with nothing
+  # to do would still say that it looked for new source files.
+  if ! built=$(cmake --build --preset default -j "$(nproc)" "${targets[@]}" \
+                 2>&1 |
+               awk -v said="$fresh" -v announcement="$announcement" '
+                 !said && / (Building|Linking) / {
+                   print announcement > "/dev/stderr"; fflush("/dev/stderr")
+                   said = 1
+                 }
+                 { print }'); then
     echo "$built" >&2
     echo "The build failed (see above)." >&2
     exit 1
@@ -120,39 +130,79 @@ processes_of() { scripts/sim-mac-running.sh "$1"; }
 # Whether process $2 of the simulated Mac in $1 still runs.
 is_running() { processes_of "$1" | grep -q -x -F "$2"; }
 
+# The processes whose environment names $1 as their simulated Mac
+# (TESVAR_SIM_ROOT), by process id: a Tesvar that the tool has just opened
+# runs before it has checked in, and may not be found otherwise. The whole
+# entry is compared as it is, never as a pattern: the folder's name may
+# hold "c++", "[x]" or a line break.
+# shellcheck disable=SC2317  # Called from the exit trap.
+started_on() {
+  local environ pid
+  for environ in /proc/[0-9]*/environ; do
+    pid=${environ#/proc/}
+    pid=${pid%/environ}
+    names_root "$1" "$pid" && echo "$pid"
+  done
+}
+
+# Whether process $2 was started with $1 as its simulated Mac. A process
+# that has ended has no environment left to read.
+# shellcheck disable=SC2317  # Called from the exit trap.
+names_root() {
+  local entry
+  while IFS= read -r -d '' entry; do
+    [[ $entry == "TESVAR_SIM_ROOT=$1" ]] && return 0
+  done 2>/dev/null <"/proc/$2/environ"
+  return 1
+}
+
+# Every process that the clean-up stops: those checked in with the
+# simulated Mac in $1, and those started with it.
+# shellcheck disable=SC2317  # Called from the exit trap.
+all_processes_of() { { processes_of "$1"; started_on "$1"; } | sort -un; }
+
+# Whether process $2 is still one of those.
+# shellcheck disable=SC2317  # Called from the exit trap.
+belongs_to() { is_running "$1" "$2" || names_root "$1" "$2"; }
+
 # Kills every process of the simulated Mac in $1 and waits until each has
-# ended. Its entry is tested again right before the signal, so that no
-# process that took an ended one's id is signalled.
+# ended. Each is tested again right before the signal, so that no process
+# that took an ended one's id is signalled.
 # shellcheck disable=SC2317  # Called from the exit trap.
 stop_processes_of() {
   local pid
-  for pid in $(processes_of "$1"); do
-    is_running "$1" "$pid" && kill -KILL "$pid" 2>/dev/null
+  for pid in $(all_processes_of "$1"); do
+    belongs_to "$1" "$pid" && kill -KILL "$pid" 2>/dev/null
   done
-  for pid in $(processes_of "$1"); do
+  for pid in $(all_processes_of "$1"); do
     for _ in $(seq 500); do
-      is_running "$1" "$pid" || break
+      belongs_to "$1" "$pid" || break
       sleep 0.01
     done
   done
-  [ -z "$(processes_of "$1")" ]
+  [ -z "$(all_processes_of "$1")" ]
 }
 
 root=
+# The exit trap. Nothing in it can end the script early or change its
+# status: the terminal may be gone (closed, status 129), and then every
+# line said to it fails, after the clean-up has been done all the same.
 # shellcheck disable=SC2317  # The exit trap.
 cleanup() {
   local status=$?
-  trap '' INT  # A second Ctrl-C does not cut the cleanup short.
+  set +e
+  trap '' INT HUP TERM  # A second signal does not cut the clean-up short.
   [ -n "$root" ] || exit "$status"
   if stop_processes_of "$root"; then
-    wait 2>/dev/null || true  # Reaps this script's own children.
+    wait 2>/dev/null  # Reaps this script's own children.
     rm -rf "$root" 2>/dev/null || { stop_processes_of "$root"; rm -rf "$root"; }
-  fi
-  if [ -e "$root" ] || [ -n "$(processes_of "$root")" ]; then
-    say "Could not clean up the simulated Mac at $root." >&2
+  fi 2>/dev/null
+  if [ -e "$root" ] || [ -n "$(all_processes_of "$root" 2>/dev/null)" ]; then
+    say "Could not clean up the simulated Mac at $root." >&2 2>/dev/null
     exit 1
   fi
-  say "Every process of the simulated Mac was stopped and its folder removed."
+  say "Every process of the simulated Mac was stopped and its folder removed." \
+    2>/dev/null
   exit "$status"
 }
 trap cleanup EXIT
@@ -160,12 +210,16 @@ trap 'exit 129' HUP
 trap 'exit 143' TERM
 trap 'exit 130' INT
 
+# The install path, as the tool itself reports it (AppPath).
+tool="$build/$bundle/Contents/MacOS/Tesvar Maintenance"
+app_path=$("$tool" --plan | jq -r .app_path)
+
 root=$(mktemp -d "${TMPDIR:-/tmp}/tesvar-mac-XXXXXX")
 user_home=$(scripts/make-sim-mac.sh "$root" "$build/stand-in-tesvar")
 events="$root/events.log"
 unset TESVAR_SIM_ROOT TESVAR_SIM_ANSWERS TESVAR_SIM_EVENTS
 
-TESVAR_SIM_ROOT="$root" "$root/Applications/Tesvar.app/Contents/MacOS/Tesvar" &
+TESVAR_SIM_ROOT="$root" "$root$app_path/Contents/MacOS/Tesvar" &
 app_pid=$!
 # Not a job of this script's: when the cleanup stops it, bash says nothing
 # ("Killed ...") of it.
@@ -196,7 +250,7 @@ interrupted=
 trap 'interrupted=1' INT
 tool_status=0
 HOME="$user_home" TESVAR_SIM_ROOT="$root" TESVAR_SIM_EVENTS="$events" \
-  "$build/$bundle/Contents/MacOS/Tesvar Maintenance" </dev/tty ||
+  "$tool" </dev/tty ||
   tool_status=$?
 # The tool ran: from here on a step that fails leaves a line out of the
 # summary, never the script's status.
@@ -212,6 +266,15 @@ listing() {
   echo "${joined%  }"
 }
 
+# The privacy panes by their System Settings anchor, as the tool's table of
+# privacy services names them (src/shared/services.h, one row a line):
+# {"Privacy_Accessibility": "Accessibility", ...}.
+pane_names() {
+  sed -n 's/^ *{"[^"]*", "\([^"]*\)", "\([^"]*\)"},$/\2\t\1/p' \
+    src/shared/services.h |
+    jq -R -n '[inputs | split("\t") | {(.[0]): .[1]}] | add // {}'
+}
+
 # The event log $1 (one JSON object a line, as src/platform/sim/README.md
 # describes it) in plain words, one line an event, dialogs left out:
 # "open-url x-apple.systempreferences:...", "trash /Applications/Tesvar.app
@@ -219,7 +282,7 @@ listing() {
 # given with every member's name and value; a line cut short as it is.
 # Control characters in a value stay escaped, so that none breaks the line.
 plain_events() {
-  jq -R -r '
+  jq -R -r --argjson panes "$(pane_names)" '
     # A value in words: a string as its text, an array as its items with
     # spaces between them, anything else as written.
     def words:
@@ -245,9 +308,8 @@ plain_events() {
            else ($e | started) end)
       elif $e.event == "open-url" then
         "open-url \($e.url)"
-        + ({"Privacy_Accessibility": " (the Accessibility pane)",
-            "Privacy_ListenEvent": " (the Input Monitoring pane)"}
-           [$e.url | tostring | split("?") | .[1] // ""] // "")
+        + ($panes[$e.url | tostring | split("?") | .[1] // ""]
+           | if . == null then "" else " (the \(.) pane)" end)
       elif $e.event == "reveal" then
         "reveal \($e.paths | words) (shown in Finder)"
       elif $e.event == "app-terminate" then
@@ -278,19 +340,18 @@ elif [ "$tool_status" -ne 0 ]; then
   say "(The tool ended with status $tool_status; it should always end with 0.)"
 fi
 say "== Afterwards, on the simulated Mac =="
-say "Applications: $(listing "$root/Applications")"
-if [ -d "$root$user_home/.Trash" ]; then
-  say "The Bin ($user_home/.Trash): $(listing "$root$user_home/.Trash")"
-else
-  say "The Bin: empty"
-fi
+app_folder=$(dirname "$app_path")
+say "${app_folder##*/}: $(listing "$root$app_folder")"
+# "nothing" too when the Bin's folder was never made.
+say "The Bin ($user_home/.Trash): $(listing "$root$user_home/.Trash")"
 asked=no
 grep -q "\"event\":\"app-terminate\",\"pid\":$app_pid,.*\"sent\":true" \
   "$events" 2>/dev/null &&
   asked=yes
 if is_running "$root" "$app_pid"; then
-  [ $asked = yes ] && how="was asked to quit and is still running" ||
-    how="was not asked to quit and is still running"
+  [ $asked = yes ] && how="was asked to quit but runs on" ||
+    how="was not asked to quit by the tool; it runs on"
+  how+=" until this script stops it"
 else
   [ $asked = yes ] && how="was asked to quit and did" || how="has ended"
 fi

@@ -25,6 +25,13 @@ std::vector<char*> Pointers(std::vector<std::string>& strings) {
   return pointers;
 }
 
+// The program's process group, in the session's leader: a terminal's
+// hang-up reaches the leader alone, and a shell passes it on to its jobs.
+volatile pid_t hung_up_job = 0;
+void PassHangupOn(int) {
+  if (hung_up_job > 0) kill(-hung_up_job, SIGHUP);
+}
+
 }  // namespace
 
 Pty::Pty(int columns) {
@@ -104,6 +111,8 @@ void Pty::Start(const std::vector<std::string>& argv_strings,
     if (out) close(out_pipe[1]);
     close(go_pipe[0]);
     setpgid(job, job);
+    hung_up_job = job;
+    signal(SIGHUP, PassHangupOn);
     tcsetpgrp(tty, job);
     (void)!write(go_pipe[1], "g", 1);
     close(go_pipe[1]);
@@ -161,6 +170,12 @@ bool Pty::WaitFor(const std::string& text, double seconds) {
 
 void Pty::Type(const std::string& keys) const {
   (void)!write(controller_, keys.data(), keys.size());
+}
+
+void Pty::Hangup() {
+  Screen();  // What was drawn before stays on the screen.
+  if (controller_ >= 0) close(controller_);
+  controller_ = -1;
 }
 
 int Pty::Finish(double seconds) {

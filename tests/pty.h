@@ -38,6 +38,10 @@ class Pty {
   bool WaitFor(const std::string& text, double seconds = 30);
   // Types |keys| as a person would.
   void Type(const std::string& keys) const;
+  // Closes the terminal as a person closes its window: the terminal hangs
+  // up, and the session's leader, as a shell does, passes the hang-up on to
+  // the program's process group. Nothing is drawn or typed after it.
+  void Hangup();
   // Waits for the program to end, reading what it draws meanwhile, and
   // gives its exit status (128 + the signal when killed). A program still
   // running after |seconds| is killed and fails the test.

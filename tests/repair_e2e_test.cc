@@ -144,6 +144,46 @@ TEST_F(RepairTest, UnconfirmedResetAsksForAnotherStep) {
   }
 }
 
+// The dialogs' texts, word for word as the tool's own: the parts that are
+// built from the table of privacy services and from AppPath must give them
+// unchanged.
+TEST_F(RepairTest, EveryTextIsTheToolsOwnWordForWord) {
+  const std::string confirmation =
+      "Save any unsaved Converter text first. This closes Tesvar and clears "
+      "only its Accessibility and Input Monitoring approvals for your "
+      "current Mac user. Other apps, fonts, documents and account data are "
+      "not changed.\n\nAfterward you must approve /Applications/Tesvar.app "
+      "again in System Settings. This helper cannot grant access for you.";
+  const std::string reset =
+      "1. Open the installed Tesvar app once.\n2. In Accessibility (or Device "
+      "Control), add /Applications/Tesvar.app and allow access.\n3. In Input "
+      "Monitoring, add the same installed app and allow access.\n4. Quit and "
+      "reopen Tesvar.\n\nIf an old enabled entry is still visible, close and "
+      "reopen System Settings. Remove that Tesvar entry with the minus "
+      "button where available, then add the installed copy. The existing "
+      "switch alone is not a verification of working access.";
+  const std::string another_step =
+      "macOS did not confirm every reset. In both permission panels, remove "
+      "the old Tesvar entry with the minus button where available, then add "
+      "/Applications/Tesvar.app again. If removal is unavailable, close and "
+      "reopen System Settings. Contact support if it remains stuck.";
+  const std::vector<std::string> guide_buttons = {
+      "Open Tesvar & Accessibility", "Open Input Monitoring", "Done"};
+  for (const auto& [tool, text] :
+       {std::pair<const char*, std::string>{"exit 0", reset},
+        {"exit 1", another_step}}) {
+    mac_.WriteResetTool(tool);
+    mac_.SetAnswers({kConfirmRepair, kDone});
+    const std::vector<Json> alerts = mac_.RunRepair().Of("alert");
+    ASSERT_EQ(alerts.size(), 2u) << tool;
+    EXPECT_EQ(alerts[0]["title"], kConfirmation);
+    EXPECT_EQ(alerts[0]["text"], confirmation);
+    EXPECT_EQ(alerts[1]["title"], text == reset ? kReset : kAnotherStep);
+    EXPECT_EQ(alerts[1]["text"], text) << tool;
+    EXPECT_EQ(alerts[1]["buttons"], guide_buttons) << tool;
+  }
+}
+
 TEST_F(RepairTest, NothingInstalledOpensOnlyThePane) {
   std::filesystem::remove_all(mac_.Host(AppPath));
   mac_.SetAnswers({kConfirmRepair, kOpenAccessibility, kDone});

@@ -182,6 +182,81 @@ TEST(TestCommand, RefusesAnArgumentItDoesNotTakeByName) {
   }
 }
 
+// What a newcomer sees of CTest: every line but each test's start and
+// pass, so that a failure and its output, a skip and the totals stand out.
+TEST(TestCommand, ShowsWhatFailedAndTheTotalsButNoPasses) {
+  const std::string shown =
+      "Test project /p/build\n"
+      "2/3 Test  #2: A.Fails ......................***Failed    0.02 sec\n"
+      "[ RUN      ] A.Fails\n"
+      "a.cc:3: Failure Passed    0.01 sec\n"
+      "  3/3 Test  #3: A.Skips ....................   Skipped   0.00 sec\n"
+      "\n"
+      "67% tests passed, 1 tests failed out of 3\n";
+  const std::string log =
+      "Test project /p/build\n"
+      "      Start  1: A.Passes\n"
+      "  1/3 Test  #1: A.Passes ...................   Passed    0.01 sec\n"
+      "      Start  2: A.Fails\n"
+      "2/3 Test  #2: A.Fails ......................***Failed    0.02 sec\n"
+      "[ RUN      ] A.Fails\n"
+      "a.cc:3: Failure Passed    0.01 sec\n"
+      "      Start 13: A.Skips\n"
+      "  3/3 Test  #3: A.Skips ....................   Skipped   0.00 sec\n"
+      "\n"
+      "67% tests passed, 1 tests failed out of 3\n";
+  const Finished run =
+      RunBash(R"(source "$1" && without_passes <<<"$2")", {kTestCommand, log});
+  EXPECT_EQ(run.status, 0) << run.said;
+  EXPECT_EQ(run.said, shown + "\n");
+}
+
+// A step's whole output goes to its log; only when it fails is it said,
+// without the build's progress lines, with where the log is.
+TEST(TestCommand, AStepsOutputIsSaidOnlyWhenItFails) {
+  const Folder logs(MakeTempDir("tesvar-logs"));
+  const std::string log = logs.path() + "/step.log";
+  const std::string step =
+      R"(echo "[1/2] Building CXX object x.o"; echo "x.cc:1: error: y"; )";
+  const Finished passed =
+      RunBash(R"(source "$1" && logged "$2" bash -c "$3 exit 0" && echo after)",
+              {kTestCommand, log, step});
+  EXPECT_EQ(passed.status, 0) << passed.said;
+  EXPECT_EQ(passed.said, "after\n");
+  const Finished failed =
+      RunBash(R"(source "$1" && logged "$2" bash -c "$3 exit 3"; echo after)",
+              {kTestCommand, log, step});
+  EXPECT_EQ(failed.status, 1) << failed.said;
+  EXPECT_TRUE(failed.said.starts_with("x.cc:1: error: y\nFailed: bash -c "))
+      << failed.said;
+  EXPECT_TRUE(failed.said.ends_with("; its whole output is in " + log + ".\n"))
+      << failed.said;
+  std::ifstream in(log);
+  const std::string kept((std::istreambuf_iterator<char>(in)),
+                         std::istreambuf_iterator<char>());
+  EXPECT_EQ(kept, "[1/2] Building CXX object x.o\nx.cc:1: error: y\n");
+}
+
+// The sweep is reported by its runs, summed over the shards' own counts.
+TEST(TestCommand, CountsTheSweepsRunsOverItsShards) {
+  const Folder dir(MakeTempDir("tesvar-junit"));
+  const std::string report = dir.path() + "/sweep.xml";
+  for (const auto& [text, runs] :
+       {std::pair<std::string, std::string>{
+            "<system-out>shard 0: 85 runs; fail=40; known breaks: 0\n"
+            "known break, promise 3 (a reason): what; a scenario\n"
+            "</system-out><system-out>shard 1: 1055 runs; fail=1\n"
+            "</system-out>",
+            "1140\n"},
+        {"<testsuite tests=\"0\"/>", "0\n"}}) {
+    std::ofstream(report) << text;
+    const Finished run =
+        RunBash(R"(source "$1" && sweep_runs "$2")", {kTestCommand, report});
+    EXPECT_EQ(run.status, 0) << run.said;
+    EXPECT_EQ(run.said, runs) << text;
+  }
+}
+
 const std::string kMacTestCommand =
     std::string(TESVAR_SOURCE_DIR) + "/scripts/test-mac.sh";
 

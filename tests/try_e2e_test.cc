@@ -1,7 +1,7 @@
 // The try-out command, driven on a pseudo-terminal as a person would:
 // whatever the answers, scripts/try.sh ends with status 0 (130 after
-// Ctrl-C), says what is true, wrapped to the terminal, and leaves no folder
-// and no process behind.
+// Ctrl-C, 129 when its terminal is closed), says what is true, wrapped to the
+// terminal, and leaves no folder and no process behind.
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -92,7 +92,9 @@ class TryOut : public ::testing::Test {
 };
 
 TEST_F(TryOut, CancelOrReturnEndsWithZeroCtrlCWith130AndNothingIsLeft) {
-  const std::string not_asked = "was not asked to quit and is still running.";
+  const std::string not_asked =
+      "was not asked to quit by the tool; it runs on until this script "
+      "stops it.";
   struct Case {
     std::vector<std::string> keys;
     std::string said;
@@ -113,12 +115,39 @@ TEST_F(TryOut, CancelOrReturnEndsWithZeroCtrlCWith130AndNothingIsLeft) {
     const std::string screen = pty.Screen();
     EXPECT_TRUE(Has(Flat(screen), c.said)) << screen;
     EXPECT_TRUE(Has(screen, "Applications: Tesvar.app")) << screen;
+    // Said as the Bin is said when it holds something.
+    EXPECT_TRUE(Has(screen, "\nThe Bin (/Users/tester/.Trash): nothing\n"))
+        << screen;
     EXPECT_TRUE(Has(screen, "What tccutil was asked:\n  nothing")) << screen;
     EXPECT_TRUE(
         Has(Flat(screen), "Every process of the simulated Mac was stopped"))
         << screen;
     EXPECT_FALSE(Has(screen, "Killed")) << screen;
     EXPECT_FALSE(Has(screen, "events.log")) << screen;  // Removed at the end.
+    ExpectNothingLeft(pty.leader());
+  }
+}
+
+// The terminal window closed while a dialog is up: the clean-up is done
+// on a terminal that takes no more lines, and the status is 129, as for a
+// hang-up, whatever the clean-up could not say.
+TEST_F(TryOut, ClosingTheTerminalEndsWith129AndLeavesNothing) {
+  const struct Case {
+    const char* bundle;
+    std::vector<std::string> keys;  // Answered before the terminal closes.
+  } cases[] = {
+      {"uninstaller", {}},
+      // The tool has opened Tesvar again, which the clean-up must stop.
+      {"repair", {"2\n", "1\n"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.bundle);
+    Pty pty;
+    Start(pty, {c.bundle});
+    Answer(pty, c.keys);
+    ASSERT_TRUE(pty.WaitFor("Press a button:")) << pty.Screen();
+    pty.Hangup();
+    EXPECT_EQ(pty.Finish(), 129) << pty.Screen();
     ExpectNothingLeft(pty.leader());
   }
 }

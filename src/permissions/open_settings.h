@@ -4,11 +4,9 @@
 
 #include <string>
 
-inline constexpr char kAccessibilityAnchor[] = "Privacy_Accessibility";
-inline constexpr char kInputMonitoringAnchor[] = "Privacy_ListenEvent";
-
 // Asks the workspace to open System Settings at the privacy pane named by
-// |anchor|: the fixed link prefix followed directly by the anchor, unescaped.
+// |anchor| (one of kPrivacyServices' anchors): the fixed link prefix
+// followed directly by the anchor, unescaped.
 // Returns at once; the outcome is not observed.
 void OpenSettings(const std::string& anchor);
 
