@@ -304,6 +304,26 @@ TEST_F(TryOut, DesktopRequestsAreSaidInPlainWordsOneLineEach) {
   EXPECT_TRUE(Has(screen, "\nApplications: Tesvar.app\n")) << screen;
 }
 
+// A pane button's requests show no window on the simulated Mac: the
+// terminal dialog says them in one line before it comes back, and nothing
+// for a press that asked nothing of the desktop.
+TEST_F(TryOut, APaneButtonSaysWhatItAskedOfTheDesktop) {
+  Pty pty;
+  Start(pty, {"repair"});
+  Answer(pty, {"2\n", "1\n", "2\n", "3\n"});
+  EXPECT_EQ(pty.Finish(), 0) << pty.Screen();
+  const std::string flat = Flat(pty.Screen());
+  const std::string accessibility =
+      ": 1 (Asked of the desktop: open /Applications/Tesvar.app (started); "
+      "open System Settings at Privacy_Accessibility.) \033[1mOld Tesvar";
+  const std::string input_monitoring =
+      ": 2 (Asked of the desktop: open System Settings at "
+      "Privacy_ListenEvent.) \033[1mOld Tesvar";
+  EXPECT_TRUE(Has(flat, accessibility)) << flat;
+  EXPECT_TRUE(Has(flat, input_monitoring)) << flat;
+  EXPECT_EQ(flat.find("(Asked of"), flat.find(accessibility) + 4) << flat;
+}
+
 TEST_F(TryOut, ASecondOpenIsSaidAsBringingTesvarToTheFront) {
   Pty pty(200);
   Start(pty, {"repair"});

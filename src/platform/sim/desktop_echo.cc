@@ -9,6 +9,7 @@
 
 #include "platform/sim/io.h"
 #include "platform/sim/session.h"
+#include "platform/sim/terminal.h"
 
 namespace sim {
 namespace {

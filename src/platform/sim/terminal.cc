@@ -9,6 +9,7 @@
 #include <algorithm>
 
 #include "platform/sim/answers.h"
+#include "platform/sim/desktop_echo.h"
 #include "platform/sim/io.h"
 
 namespace sim {
@@ -22,6 +23,13 @@ std::string CheckboxLine(const platform::Checkbox& box) {
          box.title;
 }
 
+// Whether |word| numbers a step of a list: "1.", "12.".
+bool IsStepNumber(std::string_view word) {
+  return word.size() > 1 && word.back() == '.' &&
+         std::ranges::all_of(word.substr(0, word.size() - 1),
+                             [](char c) { return c >= '0' && c <= '9'; });
+}
+
 }  // namespace
 
 std::size_t LineWidthOf(int tty) {
@@ -33,19 +41,29 @@ std::size_t LineWidthOf(int tty) {
 std::string Wrapped(std::string_view text, std::size_t width,
                     std::size_t indent) {
   std::string out, line;  // |line|: the one being filled, without indent.
+  // A numbered step's further lines stand under its text, not its number.
+  std::size_t hang = 0;
+  bool first = true;  // |line| is its paragraph's first.
+  const auto margin = [&] { return indent + (first ? 0 : hang); };
   const auto end_line = [&] {
-    out += (line.empty() ? "" : std::string(indent, ' ') + line) + "\n";
+    out += (line.empty() ? "" : std::string(margin(), ' ') + line) + "\n";
     line.clear();
+    first = false;
   };
   for (std::size_t from = 0, end; from <= text.size(); from = end + 1) {
     end = std::min(text.find_first_of(" \n", from), text.size());
     const std::string_view word = text.substr(from, end - from);
     if (!word.empty()) {
-      if (!line.empty() && indent + line.size() + 1 + word.size() > width)
+      if (!line.empty() && margin() + line.size() + 1 + word.size() > width)
         end_line();
+      if (first && line.empty())
+        hang = IsStepNumber(word) ? word.size() + 1 : 0;
       line.append(line.empty() ? "" : " ").append(word);
     }
-    if (end == text.size() || text[end] == '\n') end_line();
+    if (end == text.size() || text[end] == '\n') {
+      end_line();
+      first = true;
+    }
   }
   return out;
 }
@@ -53,8 +71,17 @@ std::string Wrapped(std::string_view text, std::size_t width,
 platform::ModalResponse RunTerminalDialog(int tty, platform::Alert& alert) {
   // Keys typed before the dialog is up were not meant for it.
   RetryOnEintr([&] { return tcflush(tty, TCIFLUSH); });
-  Write(tty,
-        "\n\033[1m" + Wrapped(alert.title, LineWidthOf(tty), 0) + "\033[0m\n");
+  // What the last button asked of the desktop shows no window here.
+  EchoDesktopRequests(tty);
+  // Bold line by line: a terminal or a pager that starts each line afresh
+  // would show a title's further lines plain.
+  std::string title = "\n";
+  const std::string wrapped = Wrapped(alert.title, LineWidthOf(tty), 0);
+  for (std::size_t from = 0, end; from < wrapped.size(); from = end + 1) {
+    end = wrapped.find('\n', from);
+    title += "\033[1m" + wrapped.substr(from, end - from) + "\033[0m\n";
+  }
+  Write(tty, title + "\n");
   Say(tty, alert.text + "\n");
   if (alert.accessory) Say(tty, CheckboxLine(*alert.accessory) + "\n");
   for (std::size_t i = 0; i < alert.buttons.size(); ++i)
@@ -89,7 +116,10 @@ platform::ModalResponse RunTerminalDialog(int tty, platform::Alert& alert) {
     Say(tty, std::string(*key == "\x1b" ? "Escape presses nothing here"
                                         : "That is not one of the choices") +
                  ": type 1" +
-                 (count > 1 ? " to " + std::to_string(count) : "") + ".");
+                 (count == 2  ? " or 2"
+                  : count > 2 ? " to " + std::to_string(count)
+                              : "") +
+                 ".");
   }
 }
 

@@ -58,10 +58,16 @@ TEST(TerminalWrap, FitsTheWidthAndKeepsEveryWordWhole) {
   for (std::size_t width : {12u, 23u, 39u, 79u, 99u}) {
     const std::string wrapped = Wrapped(kGuidance, width, 2);
     EXPECT_EQ(Words(wrapped), Words(kGuidance)) << width;
+    bool in_step = false;  // Below a numbered step, up to a blank line.
     for (const std::string& line : Lines(wrapped)) {
       EXPECT_FALSE(line.ends_with(" ")) << width << ": [" << line << "]";
+      in_step =
+          !line.empty() && (in_step || (line[2] >= '0' && line[2] <= '9'));
       if (line.empty()) continue;
-      EXPECT_EQ(IndentOf(line), 2u) << line;
+      // A numbered step's further lines stand under its text.
+      const bool starts_step = line[2] >= '0' && line[2] <= '9';
+      EXPECT_EQ(IndentOf(line), in_step && !starts_step ? 5u : 2u)
+          << width << ": " << line;
       // Only a word longer than a line may pass its end, alone on it.
       if (Columns(line) > width) {
         EXPECT_EQ(Words(line).size(), 1u) << width << ": " << line;
@@ -71,11 +77,17 @@ TEST(TerminalWrap, FitsTheWidthAndKeepsEveryWordWhole) {
   const std::vector<std::string> lines = Lines(Wrapped(kGuidance, 39, 2));
   ASSERT_EQ(lines.size(), 10u) << Wrapped(kGuidance, 39, 2);
   EXPECT_EQ(lines[0], "  1. Open the installed Tesvar app");
-  EXPECT_EQ(lines[1], "  once.");
-  EXPECT_EQ(lines[3], "  Control), add");
-  EXPECT_EQ(lines[4], "  /Applications/Tesvar.app and allow");
+  EXPECT_EQ(lines[1], "     once.");
+  EXPECT_EQ(lines[3], "     Control), add");
+  EXPECT_EQ(lines[4], "     /Applications/Tesvar.app and allow");
   EXPECT_EQ(lines[6], "");
+  EXPECT_EQ(lines[7], "  If an old enabled entry is still");
   EXPECT_EQ(lines[9], "  Settings.");
+}
+
+TEST(TerminalWrap, OnlyANumberWithItsPointStartsAStep) {
+  EXPECT_EQ(Wrapped("10. a b c d e f g h\n1.5 x y z w v\n. p q r s t u", 9, 0),
+            "10. a b c\n    d e f\n    g h\n1.5 x y z\nw v\n. p q r s\nt u\n");
 }
 
 TEST(TerminalWrap, KeepsALongWordWhole) {
@@ -196,6 +208,39 @@ TEST(TerminalDialogKeys, AWrongKeySaysWhichNumbersAreValid) {
       EXPECT_NE(screen.find(c.said), std::string::npos) << c.keys << screen;
     }
   }
+}
+
+// "type 1 to 2" would read as a range of two; one button has no range.
+TEST(TerminalDialogKeys, AWrongKeyNamesTheNumbersAsTheButtonsCountThem) {
+  for (const auto& [buttons, said] :
+       {std::pair<std::vector<std::string>, std::string>{
+            {"Cancel", "Reset Tesvar permissions"}, ": type 1 or 2."},
+        {{"OK"}, ": type 1."},
+        {{"Cancel", "Repair keyboard permissions", "Uninstall Tesvar"},
+         ": type 1 to 3."}}) {
+    testing_sim::Pty pty(100);
+    platform::Alert dialog;
+    dialog.title = "Tesvar maintenance";
+    dialog.buttons = buttons;
+    EXPECT_EQ(Answer(pty, &dialog, "7\n", "1\n"), 1000);
+    const std::string screen = pty.Screen();
+    EXPECT_NE(screen.find("That is not one of the choices" + said + "\n"),
+              std::string::npos)
+        << screen;
+  }
+}
+
+// Each line of a wrapped title is bold on its own, its end reset before
+// the line break.
+TEST(TerminalDialogKeys, EveryLineOfATitleIsBoldUpToItsEnd) {
+  testing_sim::Pty pty(24);
+  platform::Alert dialog = Guidance();
+  Answer(pty, &dialog, "\n");
+  const std::string screen = pty.Screen();
+  EXPECT_NE(screen.find("\n\033[1mOld Tesvar approvals\033[0m\n"
+                        "\033[1mwere reset\033[0m\n\n"),
+            std::string::npos)
+      << screen;
 }
 
 TEST(TerminalDialogKeys, ANarrowTerminalGetsLinesOfItsOwnWidth) {
