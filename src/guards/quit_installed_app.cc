@@ -46,17 +46,8 @@ std::optional<std::optional<platform::FileIdentity>> InstallFolder() {
   return std::nullopt;
 }
 
-// Decided by identity, not by spelling: resolving links collapses neither a
-// firmlink nor letter case, and LaunchServices may spell the installed app
-// either way.
 Origin OriginOf(const platform::RunningApplicationRef& app) {
-  const platform::URLRef bundle = platform::BundleURL(app);
-  if (!bundle) return Origin::kUnplaced;
-  const platform::URLRef resolved =
-      platform::URLByResolvingSymlinksInPath(bundle);
-  if (!resolved) return Origin::kUnplaced;
-  const std::optional<platform::FileIdentity> folder =
-      platform::IdentityOfFolder(platform::OpenFolder(resolved));
+  const std::optional<platform::FileIdentity> folder = LaunchFolderOf(app);
   if (!folder) return Origin::kUnplaced;
   const std::optional<std::optional<platform::FileIdentity>> install =
       InstallFolder();
@@ -93,6 +84,16 @@ bool IsOutOfTheWayAfterItsTurn(const platform::RunningApplicationRef& app) {
 }
 
 }  // namespace
+
+std::optional<platform::FileIdentity> LaunchFolderOf(
+    const platform::RunningApplicationRef& app) {
+  const platform::URLRef bundle = platform::BundleURL(app);
+  if (!bundle) return std::nullopt;
+  const platform::URLRef resolved =
+      platform::URLByResolvingSymlinksInPath(bundle);
+  if (!resolved) return std::nullopt;
+  return platform::IdentityOfFolder(platform::OpenFolder(resolved));
+}
 
 void ShowQuitTesvarFirst() {
   RunAlert("Quit Tesvar first",
