@@ -24,8 +24,7 @@ namespace platform {
 namespace {
 
 // Renames the host item |item| into the host folder |bin| under the first
-// free name: "Tesvar.app", "Tesvar 2.app", ... The new host path, or empty,
-// with errno from the last rename.
+// free name: "Tesvar.app", "Tesvar 2.app", ... The new host path, or empty.
 std::string RenameIntoBin(const std::string& item, const std::string& name,
                           const std::string& bin) {
   const std::size_t dot = name.rfind('.');
@@ -53,9 +52,21 @@ std::string MakeVolumeBin() {
   return bin;
 }
 
+// Whether the two host paths are known to lie on two volumes: here, two
+// mounts (a home on a mount of its own, made by a test in a mount namespace
+// of its own, is a home on another volume).
+bool OnTwoVolumes(const std::string& one, const std::string& other) {
+  struct statx a, b;
+  return statx(AT_FDCWD, one.c_str(), 0, STATX_MNT_ID, &a) == 0 &&
+         statx(AT_FDCWD, other.c_str(), 0, STATX_MNT_ID, &b) == 0 &&
+         (a.stx_mask & b.stx_mask & STATX_MNT_ID) &&
+         a.stx_mnt_id != b.stx_mnt_id;
+}
+
 // Moves the item itself (never a link's target) into the Bin under the first
-// free name. The home Bin when it is on the item's volume; otherwise, as
-// Foundation does, the item's volume's own Bin. The new host path, or empty.
+// free name: as Foundation chooses it, the home Bin when the home is on the
+// item's volume, otherwise that volume's own Bin. The new host path, or
+// empty.
 std::string MoveToBin(const std::string& path) {
   const std::string mac = sim::NormalizePath(path), name = sim::Name(mac);
   const std::string item = sim::HostPath(mac), bin = sim::HomeBin();
@@ -64,12 +75,10 @@ std::string MoveToBin(const std::string& path) {
   if (mac == "/" || sim::ReachesBin(sim::HostPath(sim::Parent(mac))) ||
       lstat(item.c_str(), &st) != 0)
     return "";
-  mkdir(bin.c_str(), 0700);  // Whatever is there is the rename's to judge.
-  const std::string moved = RenameIntoBin(item, name, bin);
-  // The home is on another volume than the item (here: another mount).
-  if (moved.empty() && errno == EXDEV)
+  if (OnTwoVolumes(sim::Parent(item), sim::Parent(bin)))
     return RenameIntoBin(item, name, MakeVolumeBin());
-  return moved;
+  mkdir(bin.c_str(), 0700);  // Whatever is there is the rename's to judge.
+  return RenameIntoBin(item, name, bin);
 }
 
 }  // namespace
