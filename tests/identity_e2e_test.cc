@@ -67,7 +67,8 @@ TEST_F(IdentityTest, NothingIsResetOrMovedWhileTheAppRunsUnderAnotherSpelling) {
   };
   for (const Job& job : jobs) {
     mac_.SetAnswers(job.answers);
-    const ToolRun run = job.uninstall ? mac_.RunUninstaller() : mac_.RunRepair();
+    const ToolRun run =
+        job.uninstall ? mac_.RunUninstaller() : mac_.RunRepair();
     EXPECT_EQ(run.AlertTitles(), job.titles) << job.name;
     EXPECT_EQ(Requested(run), std::vector<pid_t>{app}) << job.name;
     EXPECT_TRUE(run.Of("trash").empty()) << job.name;
@@ -86,8 +87,8 @@ TEST_F(IdentityTest, AHomeOnAnotherVolumeGetsTheAppMovedToItsVolumesBin) {
   mac_.SetAnswers({kMenuUninstall, ConfirmUninstall(0), kDone});
   const ToolRun run = mac_.RunUninstaller();
   EXPECT_EQ(run.AlertTitles(),
-            (std::vector<std::string>{"Tesvar maintenance",
-                                      "Uninstall Tesvar?", "Tesvar removed"}));
+            (std::vector<std::string>{"Tesvar maintenance", "Uninstall Tesvar?",
+                                      "Tesvar removed"}));
   const std::string bin = "/.Trashes/" + std::to_string(geteuid());
   ASSERT_EQ(run.Of("trash").size(), 1u);
   EXPECT_EQ(run.Of("trash")[0]["to"], bin + "/Tesvar.app");

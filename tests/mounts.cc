@@ -13,8 +13,8 @@ PrivateMounts::PrivateMounts() {
   // A namespace of its own, and no mount event of it carried back to the
   // namespace it came from.
   if (unshare(CLONE_NEWNS) != 0) {
-    unavailable_ = std::string("no mount namespace of its own: ") +
-                   std::strerror(errno);
+    unavailable_ =
+        std::string("no mount namespace of its own: ") + std::strerror(errno);
   } else if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
     unavailable_ =
         std::string("mounts not made private: ") + std::strerror(errno);

@@ -168,8 +168,8 @@ TEST_F(BinnedTest, AHomeOnAnotherVolumeLeavesTheItemInItsVolumesBin) {
   // Neither it nor the user's Bin in it is opened.
   EXPECT_EQ(platform::OpenFolder(platform::FileURLWithPath("/.Trashes")),
             nullptr);
-  EXPECT_EQ(platform::OpenFolder(
-                platform::FileURLWithPath("/.Trashes/" + Uid() + "/Tesvar.app")),
+  EXPECT_EQ(platform::OpenFolder(platform::FileURLWithPath(
+                "/.Trashes/" + Uid() + "/Tesvar.app")),
             nullptr);
 }
 

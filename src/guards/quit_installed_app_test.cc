@@ -95,7 +95,8 @@ TEST_F(QuitInstalledAppTest, QuitsAnInstanceStartedThroughALink) {
   EXPECT_EQ(request["path"], "/Users/tester/Shortcut.app");
 }
 
-TEST_F(QuitInstalledAppTest, QuitsTheInstalledAppUnderEverySpellingOfItsFolder) {
+TEST_F(QuitInstalledAppTest,
+       QuitsTheInstalledAppUnderEverySpellingOfItsFolder) {
   // Second spellings of /Applications that resolving links collapses not:
   // the data volume's, a firmlink on a Mac, and another letter case, which
   // names the same folder on a volume that ignores case. Here mounts of the
@@ -104,14 +105,13 @@ TEST_F(QuitInstalledAppTest, QuitsTheInstalledAppUnderEverySpellingOfItsFolder) 
   if (!mounts.unavailable().empty()) GTEST_SKIP() << mounts.unavailable();
   ASSERT_TRUE(mounts.Bind(mac_.Host("/Applications"),
                           mac_.Host("/System/Volumes/Data/Applications")));
-  ASSERT_TRUE(mounts.Bind(mac_.Host("/Applications"),
-                          mac_.Host("/applications")));
+  ASSERT_TRUE(
+      mounts.Bind(mac_.Host("/Applications"), mac_.Host("/applications")));
   // And a copy in a folder of the same name elsewhere, which is not ours.
   mac_.InstallTesvar("/Users/tester/Applications/Tesvar.app");
   const pid_t copy = mac_.StartApp("/Users/tester/Applications/Tesvar.app");
-  for (const char* spelling :
-       {"/System/Volumes/Data/Applications/Tesvar.app",
-        "/applications/Tesvar.app"}) {
+  for (const char* spelling : {"/System/Volumes/Data/Applications/Tesvar.app",
+                               "/applications/Tesvar.app"}) {
     const pid_t app = mac_.StartApp(spelling);
     EXPECT_TRUE(TesvarMayBeRunning()) << spelling;
     EXPECT_TRUE(QuitInstalledApp()) << spelling;

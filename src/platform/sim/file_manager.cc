@@ -46,7 +46,8 @@ std::string RenameIntoBin(const std::string& item, const std::string& name,
 // root, root's, which every user may search and write but not read
 // (d-wx-wx-wt), and in it one folder for each user, the user's alone.
 std::string MakeVolumeBin() {
-  const std::string trashes = sim::HostPath("/.Trashes"), bin = sim::VolumeBin();
+  const std::string trashes = sim::HostPath("/.Trashes"),
+                    bin = sim::VolumeBin();
   if (mkdir(trashes.c_str(), 01333) == 0) chmod(trashes.c_str(), 01333);
   mkdir(bin.c_str(), 0700);  // Whatever is there is the rename's to judge.
   return bin;
