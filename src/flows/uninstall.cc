@@ -182,7 +182,7 @@ Removal MoveInstallationToBin(bool installed) {
   // only when the verified folder is what went to the Bin.
   platform::URLRef binned;
   if (!platform::TrashItemAtURL(platform::FileURLWithPath(AppPath), &binned) ||
-      !MovedTheVerifiedFolder(verified, binned)) {
+      WhatWasBinned(verified, binned) != BinnedResult::kVerifiedFolder) {
     return Removal::kNotMoved;
   }
   // The held folder is closed on return, before any dialog: emptying the Bin

@@ -7,6 +7,7 @@
 
 #include "dialogs/alert.h"
 #include "platform/file_manager.h"
+#include "platform/folder.h"
 #include "platform/running_application.h"
 #include "platform/url.h"
 #include "shared/bounded_wait.h"
@@ -16,29 +17,42 @@ namespace {
 
 // Where an instance was launched from, as far as its bundle location tells.
 enum class Origin {
+  // Its folder is the install folder, however its location is spelt (a
+  // link, /System/Volumes/Data in front, another letter case).
   kInstallPath,
+  // Its folder is another folder that exists.
   kElsewhere,
   // No bundle location, one that leads where the platform may not look, one
-  // that leads nowhere (a link above it gone since the launch), or the
-  // install path with a link there now: it may be the installed app as well
-  // as a copy.
+  // that leads nowhere (a link above it gone since the launch), a folder
+  // that cannot be opened or told apart, or an install path that cannot be:
+  // it may be the installed app as well as a copy.
   kUnplaced,
 };
 
+// The identity of the folder at the install path, itself (never a link's
+// target), or none when nothing is there; absent when that cannot be told,
+// as when a link stands there or the folder cannot be opened.
+std::optional<std::optional<platform::FileIdentity>> InstallFolder() {
+  const platform::FolderRef folder =
+      platform::OpenFolder(platform::FileURLWithPath(AppPath));
+  if (folder) {
+    const std::optional<platform::FileIdentity> identity =
+        platform::IdentityOfFolder(folder);
+    if (identity) return identity;
+    return std::nullopt;
+  }
+  if (platform::ExistenceAtPath(AppPath) == platform::Existence::kNothing)
+    return std::optional<platform::FileIdentity>();
+  return std::nullopt;
+}
+
 Origin OriginOf(const platform::RunningApplicationRef& app) {
-  const platform::URLRef bundle = platform::BundleURL(app);
-  if (!bundle) return Origin::kUnplaced;
-  const platform::URLRef resolved =
-      platform::URLByResolvingSymlinksInPath(bundle);
-  if (!resolved) return Origin::kUnplaced;
-  const std::string path = platform::Path(resolved);
-  if (path == AppPath) return Origin::kInstallPath;
-  // Launched from the install path, where a link stands now: it may be the
-  // installed app, moved since, as well as a copy.
-  if (platform::Path(bundle) == AppPath) return Origin::kUnplaced;
-  return platform::ExistenceAtPath(path) == platform::Existence::kExists
-             ? Origin::kElsewhere
-             : Origin::kUnplaced;
+  const std::optional<platform::FileIdentity> folder = LaunchFolderOf(app);
+  if (!folder) return Origin::kUnplaced;
+  const std::optional<std::optional<platform::FileIdentity>> install =
+      InstallFolder();
+  if (!install) return Origin::kUnplaced;
+  return *install == folder ? Origin::kInstallPath : Origin::kElsewhere;
 }
 
 // Copies of the app elsewhere are not ours; anything else may be.
@@ -70,6 +84,16 @@ bool IsOutOfTheWayAfterItsTurn(const platform::RunningApplicationRef& app) {
 }
 
 }  // namespace
+
+std::optional<platform::FileIdentity> LaunchFolderOf(
+    const platform::RunningApplicationRef& app) {
+  const platform::URLRef bundle = platform::BundleURL(app);
+  if (!bundle) return std::nullopt;
+  const platform::URLRef resolved =
+      platform::URLByResolvingSymlinksInPath(bundle);
+  if (!resolved) return std::nullopt;
+  return platform::IdentityOfFolder(platform::OpenFolder(resolved));
+}
 
 void ShowQuitTesvarFirst() {
   RunAlert("Quit Tesvar first",

@@ -2,6 +2,11 @@
 #ifndef TESVAR_GUARDS_QUIT_INSTALLED_APP_H_
 #define TESVAR_GUARDS_QUIT_INSTALLED_APP_H_
 
+#include <optional>
+
+#include "platform/file_manager.h"
+#include "platform/running_application.h"
+
 // Seconds that one instance has to close after its quit request.
 inline constexpr double kQuitTimeout = 10.0;
 
@@ -20,6 +25,17 @@ bool QuitInstalledApp();
 // again as soon as it quit). Asks nothing of any instance and shows
 // nothing.
 bool TesvarMayBeRunning();
+
+// The identity of the folder that |app| was launched from: its bundle
+// location with its links resolved, opened (the folder itself, never a
+// link's target) and asked. The quit step compares it with the install
+// folder's, so that every spelling of that folder (through a link, a
+// firmlink such as /System/Volumes/Data/Applications, another letter case
+// on a volume that ignores case) is the install folder, and a copy
+// elsewhere is not. Absent when the app has no bundle location, or its
+// folder cannot be opened or told apart.
+std::optional<platform::FileIdentity> LaunchFolderOf(
+    const platform::RunningApplicationRef& app);
 
 // The "Quit Tesvar first" dialog, for a step that declines before anything
 // was reset or moved.

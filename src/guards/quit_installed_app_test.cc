@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "answers.h"
+#include "mounts.h"
 #include "platform/sim/process.h"
 #include "sim_mac.h"
 
@@ -88,6 +89,36 @@ TEST_F(QuitInstalledAppTest, QuitsAnInstanceStartedThroughALink) {
   // resolved the link itself.
   const auto request = testing_sim::EventAt(mac_.Events(), 0);
   EXPECT_EQ(request["path"], "/Users/tester/Shortcut.app");
+}
+
+TEST_F(QuitInstalledAppTest,
+       QuitsTheInstalledAppUnderEverySpellingOfItsFolder) {
+  // Second spellings of /Applications that resolving links collapses not:
+  // the data volume's, a firmlink on a Mac, and another letter case, which
+  // names the same folder on a volume that ignores case. Here mounts of the
+  // one folder, as a firmlink is no link.
+  testing_sim::PrivateMounts mounts;
+  if (!mounts.unavailable().empty()) GTEST_SKIP() << mounts.unavailable();
+  ASSERT_TRUE(mounts.Bind(mac_.Host("/Applications"),
+                          mac_.Host("/System/Volumes/Data/Applications")));
+  ASSERT_TRUE(
+      mounts.Bind(mac_.Host("/Applications"), mac_.Host("/applications")));
+  // And a copy in a folder of the same name elsewhere, which is not ours.
+  mac_.InstallTesvar("/Users/tester/Applications/Tesvar.app");
+  const pid_t copy = mac_.StartApp("/Users/tester/Applications/Tesvar.app");
+  for (const char* spelling : {"/System/Volumes/Data/Applications/Tesvar.app",
+                               "/applications/Tesvar.app"}) {
+    const pid_t app = mac_.StartApp(spelling);
+    EXPECT_TRUE(TesvarMayBeRunning()) << spelling;
+    EXPECT_TRUE(QuitInstalledApp()) << spelling;
+    EXPECT_EQ(Requested().back(), app) << spelling;
+    EXPECT_EQ(testing_sim::EventAt(mac_.Events(), -1)["path"], spelling);
+    EXPECT_TRUE(SimMac::Ends(app)) << spelling;
+    EXPECT_FALSE(TesvarMayBeRunning()) << spelling;
+  }
+  EXPECT_EQ(Requested().size(), 2u);  // The copy was never asked.
+  EXPECT_TRUE(SimMac::IsAlive(copy));
+  EXPECT_TRUE(Dialogs().empty());
 }
 
 TEST_F(QuitInstalledAppTest, InstanceWhoseBundleCannotBePlacedHoldsTheStep) {

@@ -2,6 +2,7 @@
 #ifndef TESVAR_PLATFORM_FILE_MANAGER_H_
 #define TESVAR_PLATFORM_FILE_MANAGER_H_
 
+#include <optional>
 #include <string>
 
 #include "platform/url.h"
@@ -26,6 +27,28 @@ enum class Existence {
 // (EPERM), an I/O error or the system out of memory.
 // Fails with kUnknown.
 Existence ExistenceAtPath(const std::string& path);
+
+// What tells an item from every other while it exists, whatever path it is
+// reached by: the device and the inode that stat(2) gives. Two spellings of
+// one folder (through a link, a firmlink, another letter case on a volume
+// that ignores case) give one identity; a look-alike elsewhere does not.
+struct FileIdentity {
+  unsigned long long device = 0;
+  unsigned long long inode = 0;
+  friend bool operator==(const FileIdentity&, const FileIdentity&) = default;
+};
+
+// Whether a look at a path may follow symbolic links on the way.
+enum class Links { kFollow, kRefuse };
+
+// fstatat(2) of the path: with kFollow every link followed, as stat(2);
+// with kRefuse, AT_SYMLINK_NOFOLLOW_ANY, nothing when any component is a
+// link. It needs search permission on the folders on the way, never read
+// permission on any of them or on the item. Absent when it cannot be told
+// (nothing there, a folder that may not be searched, the Bin's privacy).
+// Fails with absent.
+std::optional<FileIdentity> IdentityAtPath(const std::string& path,
+                                           Links links);
 
 // NSFileManager defaultManager trashItemAtURL:resultingItemURL:error:. True
 // when the item was moved to a Bin; |*resulting| then holds its new

@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/file_manager.h"
 #include "platform/url.h"
 
 namespace platform {
@@ -42,6 +43,10 @@ FolderRef OpenFolder(const URLRef& url);
 // wherever the folder has gone, the Bin included. Empty when it cannot be
 // told. Fails with empty.
 std::string PathOfFolder(const FolderRef& folder);
+
+// fstat(2) of the held folder: its identity (file_manager.h), wherever it is
+// now. Absent when it cannot be told. Fails with absent.
+std::optional<FileIdentity> IdentityOfFolder(const FolderRef& folder);
 
 // The string under CFBundleIdentifier in Contents/Info.plist of the held
 // folder, opened relative to its descriptor (openat(2)), read, and parsed

@@ -52,7 +52,9 @@ target_include_directories(tesvar_contract_tests PRIVATE
   "${CMAKE_CURRENT_LIST_DIR}/..")
 target_compile_options(tesvar_contract_tests PRIVATE
   $<$<COMPILE_LANGUAGE:OBJCXX>:-fobjc-arc>)
-target_link_libraries(tesvar_contract_tests PRIVATE tesvar_platform
+# The quit step's own test of where an app was launched from is held to
+# macOS's answers too (identity_contract_test.cc).
+target_link_libraries(tesvar_contract_tests PRIVATE tesvar_logic
                       GTest::gtest_main)
 if(nlohmann_json_FOUND)
   target_link_libraries(tesvar_contract_tests PRIVATE

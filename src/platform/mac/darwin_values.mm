@@ -20,6 +20,10 @@ static_assert(O_NONBLOCK == 0x0004);
 static_assert(O_NOFOLLOW == 0x0100);
 static_assert(O_DIRECTORY == 0x100000);
 static_assert(O_CLOEXEC == 0x1000000);
+// IdentityAtPath's flag and folder, which Linux has not or numbers otherwise
+// (its AT_FDCWD is -100).
+static_assert(AT_SYMLINK_NOFOLLOW_ANY == 0x0800);
+static_assert(AT_FDCWD == -2);
 // PathOfFolder's command, which Linux has not.
 static_assert(F_GETPATH == 50);
 // What a look at a path tells from nothing there: Linux's ELOOP is 40,

@@ -79,6 +79,13 @@ std::string PathOfFolder(const FolderRef& folder) {
   return path;
 }
 
+std::optional<FileIdentity> IdentityOfFolder(const FolderRef& folder) {
+  struct stat st;
+  if (!folder || fstat(folder->fd, &st) != 0) return std::nullopt;
+  return FileIdentity{static_cast<unsigned long long>(st.st_dev),
+                      static_cast<unsigned long long>(st.st_ino)};
+}
+
 std::optional<std::string> IdentifierInFolder(const FolderRef& folder) {
   std::string bytes;
   if (!folder || !ReadRegularFileAt(folder->fd, "Contents/Info.plist", &bytes)) return std::nullopt;

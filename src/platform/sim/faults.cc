@@ -24,7 +24,8 @@ namespace {
 // so that their count would follow the timing.
 constexpr char kOperations[] =
     "MainBundle|BundleIdentifier|RunModal|ExistenceAtPath|TrashItemAtURL|"
-    "OpenFolder|PathOfFolder|IdentifierInFolder|"
+    "OpenFolder|PathOfFolder|IdentifierInFolder|IdentityOfFolder|"
+    "IdentityAtPath|"
     "RunningApplicationsWithBundleIdentifier|BundleURL|Terminate|"
     "LaunchAndReturnError|TerminationStatus|URLWithString|"
     "URLByResolvingSymlinksInPath|OpenURL|OpenApplicationAtURL|"

@@ -34,7 +34,9 @@ std::string HostPathOf(const FolderRef& folder) {
 FolderRef OpenFolder(const URLRef& url) {
   if (sim::FaultAt("OpenFolder")) return nullptr;
   const std::string path = Path(url), host = sim::HostPath(path);
-  // The Bin is private: nothing in it is opened.
+  // The Bin is private: nothing in it is opened. Nor is the volume's
+  // .Trashes, which the user may not read.
+  if (sim::IsVolumeTrashes(host)) return nullptr;
   if (path.empty() || sim::ReachesBin(host)) return nullptr;
   const int fd = sim::RetryOnEintr([&] {
     return open(host.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
@@ -46,6 +48,13 @@ std::string PathOfFolder(const FolderRef& folder) {
   if (sim::FaultAt("PathOfFolder")) return "";
   const std::string host = folder ? HostPathOf(folder) : "";
   return host.empty() ? "" : sim::MacPath(host);
+}
+
+std::optional<FileIdentity> IdentityOfFolder(const FolderRef& folder) {
+  if (sim::FaultAt("IdentityOfFolder")) return std::nullopt;
+  struct stat st;
+  if (!folder || fstat(folder->fd, &st) != 0) return std::nullopt;
+  return FileIdentity{st.st_dev, st.st_ino};
 }
 
 std::optional<std::string> IdentifierInFolder(const FolderRef& folder) {

@@ -5,6 +5,7 @@
 
 #include <limits.h>
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <optional>
@@ -106,10 +107,20 @@ std::string EnclosingBundle(const std::string& executable) {
 
 std::string HomeBin() { return HostPath(Variable("HOME") + "/.Trash"); }
 
+std::string VolumeBin() {
+  return HostPath("/.Trashes/" + std::to_string(geteuid()));
+}
+
+bool IsVolumeTrashes(const std::string& host_path) {
+  return ResolveLinks(host_path) == ResolveLinks(HostPath("/.Trashes"));
+}
+
 std::string ResolveLinksOutsideBins(const std::string& host_path,
                                     bool* reached_bin) {
-  const std::string bin = HomeBin(), resolved = ResolveLinks(host_path);
+  const std::string bin = HomeBin(), volume = VolumeBin(),
+                    resolved = ResolveLinks(host_path);
   *reached_bin =
+      IsOrIsIn(host_path, volume) || IsOrIsIn(resolved, ResolveLinks(volume)) ||
       IsOrIsIn(host_path, bin) || IsOrIsIn(resolved, ResolveLinks(bin));
   return resolved;
 }

@@ -29,10 +29,17 @@ std::string MacPath(std::string_view host_path);
 // X.app for an executable directly in X.app/Contents/MacOS; else empty.
 std::string EnclosingBundle(const std::string& executable);
 std::string HomeBin();  // $HOME/.Trash, a host path.
+// The Bin of the simulated Mac's one volume, for a user whose home Bin is on
+// another: /.Trashes/UID, a host path (UID the effective user id).
+std::string VolumeBin();
+// Whether |host_path|, as written or resolved, is the volume's .Trashes
+// itself: root's, which others may search but not read (d-wx-wx-wt).
+bool IsVolumeTrashes(const std::string& host_path);
 
 // |host_path|'s links resolved as far as they resolve (a dangling or looping
 // one stays, with what follows, as macOS keeps it); |*reached_bin|: it is, as
-// written or resolved, the Bin or in it (private from macOS 10.15, no FDA).
+// written or resolved, a Bin (the home Bin or the volume's) or in one
+// (private from macOS 10.15, no FDA).
 std::string ResolveLinksOutsideBins(const std::string& host_path,
                                     bool* reached_bin);
 bool ReachesBin(const std::string& host_path);
