@@ -68,9 +68,36 @@ bool Utf32ToUtf8(std::string_view bytes, bool little, std::string* out) {
   return true;
 }
 
-// The encoding an XML declaration names, at the start of |data|: true for
-// none, or UTF-8 in any case. Any other name refuses the list here (README,
-// "What it leaves out").
+// |name| as ICU compares converter names (ucnv_compareNames), which
+// CoreFoundation asks after its own table: ASCII letters in lower case and
+// digits, nothing else, and no zero that starts a number.
+std::string IcuName(std::string_view name) {
+  std::string out;
+  bool after_digit = false;
+  for (std::size_t i = 0; i < name.size(); ++i) {
+    const char c = name[i];
+    const bool digit = c >= '0' && c <= '9';
+    const bool next_digit =
+        i + 1 < name.size() && name[i + 1] >= '0' && name[i + 1] <= '9';
+    if (c == '0' && !after_digit && next_digit) continue;
+    if (digit) {
+      after_digit = true;
+      out.push_back(c);
+    } else if ((c | 0x20) >= 'a' && (c | 0x20) <= 'z') {
+      after_digit = false;
+      out.push_back(static_cast<char>(c | 0x20));
+    } else {
+      after_digit = false;
+    }
+  }
+  return out;
+}
+
+// Whether the XML declaration at the start of |data| leaves it in UTF-8
+// (encodingForXMLData): no declaration, or one naming UTF-8, as "UTF-8" in
+// any case or another name ICU knows it by ("utf8", "UTF_8"), both of which
+// CoreFoundation reads as they stand. Any other name refuses the list here
+// (README, "What it leaves out").
 bool DeclaresUtf8(std::string_view data) {
   if (!data.starts_with("<?xml")) return true;
   std::size_t i = 5;
@@ -87,9 +114,15 @@ bool DeclaresUtf8(std::string_view data) {
   const std::size_t end = data.find(quote, i + 1);
   if ((quote != '"' && quote != '\'') || end == data.npos) return true;
   const std::string_view name = data.substr(i + 1, end - i - 1);
-  return name.size() == 5 && (name[0] | 0x20) == 'u' &&
-         (name[1] | 0x20) == 't' && (name[2] | 0x20) == 'f' &&
-         name.substr(3) == "-8";
+  if (name.size() == 5 && (name[0] | 0x20) == 'u' && (name[1] | 0x20) == 't' &&
+      (name[2] | 0x20) == 'f' && name.substr(3) == "-8")
+    return true;
+  // CoreFoundation hands the name on as a C string in its 8-bit encoding:
+  // cut at a NUL, and beyond ASCII up to that encoding (ASCII where it was
+  // tried, so refused; a Mac's is not known): both refused here.
+  for (const char c : name)
+    if (c == '\0' || static_cast<uint8_t>(c) >= 0x80) return false;
+  return IcuName(name) == "utf8";
 }
 
 // The XML list |data| in UTF-8, as encodingForXMLData reads its encoding: a

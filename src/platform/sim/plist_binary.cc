@@ -158,6 +158,9 @@ class BinaryReader {
     if (!Count(offset, &count, &body)) return false;
     const uint64_t unit = type == 0x6 ? 2 : 1;
     if (count > (table_ - body) / unit) return false;
+    // CoreFoundation copies UTF-16 out into a buffer that CFAllocatorAllocate
+    // gives none of for no bytes (CFBase.c): an empty one refuses the list.
+    if (type == 0x6 && count == 0) return false;
     if (type == 0x4) return true;
     *kind = Kind::kString;
     if (text) {

@@ -307,6 +307,9 @@ TEST(TopLevelString, GivesCoreFoundationsVerdict) {
       {"binary nested 511 deep", Binary(WithNesting(511)), kId},
       {"binary nested 512 deep", Binary(WithNesting(512)), std::nullopt},
       {"binary nested 600 deep", Binary(WithNesting(600)), std::nullopt},
+      {"binary empty UTF-16 string elsewhere",
+       BinaryDict({{key_object, id_object}, {AsciiObject("x"), "\x60"}}),
+       std::nullopt},
       {"binary object of an unknown kind elsewhere",
        BinaryDict({{key_object, id_object}, {AsciiObject("x"), "\x70"}}),
        std::nullopt},
@@ -367,6 +370,9 @@ TEST(TopLevelString, GivesCoreFoundationsVerdict) {
       {"xml UTF-16 declared over UTF-8 bytes",
        InfoReplacing("encoding=\"UTF-8\"", "encoding=\"UTF-16\""),
        std::nullopt},
+      {"xml encoding named beyond ASCII",
+       InfoReplacing("encoding=\"UTF-8\"", "encoding=\"UTF-8\xC2\xA0\""),
+       std::nullopt},
       {"xml DOCTYPE with an internal subset",
        InfoReplacing("dtd\">", "dtd\" [<!ENTITY x \"y\">]>"), std::nullopt},
       {"xml nested 511 deep", Xml(WithNesting(511)), kId},
@@ -409,6 +415,8 @@ TEST(TopLevelString, GivesCoreFoundationsVerdict) {
       {"xml lone byte A9, read as U+FFFD", XmlId("com.dorvane.tesvar\xA9"),
        id + "\xEF\xBF\xBD"},
       {"xml invalid UTF-8 in a comment", InfoWith("<!-- \xFF -->"), kId},
+      {"xml encoding named as ICU names UTF-8",
+       InfoReplacing("encoding=\"UTF-8\"", "encoding=\"utf_8\""), kId},
       {"xml values CoreFoundation reads",
        InfoWith("<key>a</key><integer> -0x10</integer>"
                 "<key>b</key><integer>18446744073709551615</integer>"
