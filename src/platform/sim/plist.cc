@@ -113,15 +113,16 @@ bool DeclaresUtf8(std::string_view data) {
   const char quote = data[i];
   const std::size_t end = data.find(quote, i + 1);
   if ((quote != '"' && quote != '\'') || end == data.npos) return true;
-  const std::string_view name = data.substr(i + 1, end - i - 1);
+  std::string_view name = data.substr(i + 1, end - i - 1);
   if (name.size() == 5 && (name[0] | 0x20) == 'u' && (name[1] | 0x20) == 't' &&
       (name[2] | 0x20) == 'f' && name.substr(3) == "-8")
     return true;
   // CoreFoundation hands the name on as a C string in its 8-bit encoding:
   // cut at a NUL, and beyond ASCII up to that encoding (ASCII where it was
-  // tried, so refused; a Mac's is not known): both refused here.
+  // tried, so refused; a Mac's is not known, so refused here too).
+  name = name.substr(0, name.find('\0'));
   for (const char c : name)
-    if (c == '\0' || static_cast<uint8_t>(c) >= 0x80) return false;
+    if (static_cast<uint8_t>(c) >= 0x80) return false;
   return IcuName(name) == "utf8";
 }
 

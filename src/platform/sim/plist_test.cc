@@ -417,6 +417,10 @@ TEST(TopLevelString, GivesCoreFoundationsVerdict) {
       {"xml invalid UTF-8 in a comment", InfoWith("<!-- \xFF -->"), kId},
       {"xml encoding named as ICU names UTF-8",
        InfoReplacing("encoding=\"UTF-8\"", "encoding=\"utf_8\""), kId},
+      {"xml encoding named up to a NUL",
+       InfoReplacing("encoding=\"UTF-8\"",
+                     std::string("encoding=\"UTF-8\0latin1\"", 23)),
+       kId},
       {"xml values CoreFoundation reads",
        InfoWith("<key>a</key><integer> -0x10</integer>"
                 "<key>b</key><integer>18446744073709551615</integer>"
