@@ -93,6 +93,13 @@ std::string IcuName(std::string_view name) {
   return out;
 }
 
+// Whether |name| is "UTF-8" in any case.
+bool IsUtf8Name(std::string_view name) {
+  return name.size() == 5 && name[3] == '-' && name[4] == '8' &&
+         (name[0] | 0x20) == 'u' && (name[1] | 0x20) == 't' &&
+         (name[2] | 0x20) == 'f';
+}
+
 // Whether the XML declaration at the start of |data| leaves it in UTF-8
 // (encodingForXMLData): no declaration, or one naming UTF-8, as "UTF-8" in
 // any case or another name ICU knows it by ("utf8", "UTF_8"), both of which
@@ -114,16 +121,17 @@ bool DeclaresUtf8(std::string_view data) {
   const std::size_t end = data.find(quote, i + 1);
   if ((quote != '"' && quote != '\'') || end == data.npos) return true;
   std::string_view name = data.substr(i + 1, end - i - 1);
-  if (name.size() == 5 && (name[0] | 0x20) == 'u' && (name[1] | 0x20) == 't' &&
-      (name[2] | 0x20) == 'f' && name.substr(3) == "-8")
-    return true;
+  if (IsUtf8Name(name)) return true;
   // CoreFoundation hands the name on as a C string in its 8-bit encoding:
-  // cut at a NUL, and beyond ASCII up to that encoding (ASCII where it was
-  // tried, so refused; a Mac's is not known, so refused here too).
-  name = name.substr(0, name.find('\0'));
+  // one beyond ASCII is up to that encoding (ASCII where it was tried, so
+  // refused; a Mac's is not known, so refused here too), and the rest is cut
+  // at a NUL.
   for (const char c : name)
     if (static_cast<uint8_t>(c) >= 0x80) return false;
-  return IcuName(name) == "utf8";
+  name = name.substr(0, name.find('\0'));
+  // CoreFoundation's own table knows "utf-8" in any case; ICU, asked then,
+  // takes no name of 60 bytes or more (UCNV_MAX_CONVERTER_NAME_LENGTH).
+  return IsUtf8Name(name) || (name.size() < 60 && IcuName(name) == "utf8");
 }
 
 // The XML list |data| in UTF-8, as encodingForXMLData reads its encoding: a
