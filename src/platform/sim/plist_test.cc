@@ -37,7 +37,7 @@ Plist InfoDict(plist_t identifier, plist_t extra = nullptr) {
   return Plist(dict);
 }
 
-// |list| as the library writes it, binary or XML.
+// |list| as libplist, the tests' writer, writes it, binary or XML.
 std::string Binary(const Plist& list) {
   char* bytes = nullptr;
   uint32_t size = 0;
@@ -377,7 +377,7 @@ TEST(TopLevelString, GivesCoreFoundationsVerdict) {
        InfoReplacing("dtd\">", "dtd\" [<!ENTITY x \"y\">]>"), std::nullopt},
       {"xml nested 511 deep", Xml(WithNesting(511)), kId},
       {"xml nested 512 deep", Xml(WithNesting(512)), std::nullopt},
-      // What CoreFoundation reads that libplist does not.
+      // What CoreFoundation reads that the simulated Mac once refused.
       {"xml after a UTF-8 byte-order mark",
        "\xEF\xBB\xBF" + testing_sim::InfoPlist(kId), kId},
       {"xml in UTF-16LE with its mark",
