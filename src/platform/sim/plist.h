@@ -3,7 +3,6 @@
 #ifndef TESVAR_PLATFORM_SIM_PLIST_H_
 #define TESVAR_PLATFORM_SIM_PLIST_H_
 
-#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -14,10 +13,10 @@ namespace sim {
 
 using platform::kMaxInfoPlistBytes;  // The one size limit: platform/folder.h.
 
-// Most dictionaries and arrays a list may hold (plist.cc says why).
-inline constexpr std::size_t kMaxPlistContainers = 1000;
-
-// The string under |key| in the list |data|'s top dictionary, within limits.
+// The string under |key| in the list |data|'s top dictionary, as
+// CoreFoundation reads a binary or an XML list of at most the size limit;
+// absent when it refuses the list, its top is no dictionary, or the value
+// there is no string or has no UTF-8 form.
 std::optional<std::string> TopLevelString(std::string_view data,
                                           const char* key);
 // The same of the regular file |path| from |dirfd|; a FIFO is not waited on.
