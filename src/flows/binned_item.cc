@@ -28,23 +28,32 @@ std::string SystemNameOfFolder(const std::string& path) {
   return platform::PathOfFolder(platform::OpenFolder(resolved));
 }
 
-}  // namespace
-
-bool NameOneBinnedItem(const std::string& held, const std::string& binned) {
-  if (held == binned) return true;
+// NameOneBinnedItem's answer, with kCannotTell when the folder above the
+// Bin cannot be named.
+BinnedResult CompareBinned(const std::string& held, const std::string& binned) {
+  if (held == binned) return BinnedResult::kVerifiedFolder;
   std::string held_above, held_tail, binned_above, binned_tail;
   if (!SplitAboveBin(held, &held_above, &held_tail) ||
       !SplitAboveBin(binned, &binned_above, &binned_tail) ||
       held_tail != binned_tail) {
-    return false;
+    return BinnedResult::kNotTheVerifiedFolder;
   }
   const std::string above = SystemNameOfFolder(binned_above);
-  return !above.empty() && above == (held_above.empty() ? "/" : held_above);
+  if (above.empty()) return BinnedResult::kCannotTell;
+  return above == (held_above.empty() ? "/" : held_above)
+             ? BinnedResult::kVerifiedFolder
+             : BinnedResult::kNotTheVerifiedFolder;
 }
 
-bool MovedTheVerifiedFolder(const platform::FolderRef& verified,
-                            const platform::URLRef& binned) {
+}  // namespace
+
+bool NameOneBinnedItem(const std::string& held, const std::string& binned) {
+  return CompareBinned(held, binned) == BinnedResult::kVerifiedFolder;
+}
+
+BinnedResult WhatWasBinned(const platform::FolderRef& verified,
+                           const platform::URLRef& binned) {
   const std::string now = platform::PathOfFolder(verified);
-  return !binned || now.empty() ||
-         NameOneBinnedItem(now, platform::Path(binned));
+  if (!binned || now.empty()) return BinnedResult::kCannotTell;
+  return CompareBinned(now, platform::Path(binned));
 }

@@ -21,12 +21,19 @@
 // the system named them.
 bool NameOneBinnedItem(const std::string& held, const std::string& binned);
 
+// What the move to the Bin took, as far as the folder that passed the
+// installation check tells.
+enum class BinnedResult {
+  kVerifiedFolder,        // It is the item the move put at |binned|.
+  kNotTheVerifiedFolder,  // It is somewhere else: another item was moved.
+  kCannotTell,            // No place for the moved item, or the folder
+                          // cannot say where it is, or the folder above the
+                          // Bin cannot be named.
+};
+
 // Whether |verified| is what the move put at |binned|: asked of the folder
-// itself, where it is now (never of anything in the Bin). True when that
-// cannot be told, as when the platform did not say where the moved item
-// went: the move of the item at the install path was made, and that item
-// had passed the installation check just before.
-bool MovedTheVerifiedFolder(const platform::FolderRef& verified,
-                            const platform::URLRef& binned);
+// itself, where it is now (never of anything in the Bin).
+BinnedResult WhatWasBinned(const platform::FolderRef& verified,
+                           const platform::URLRef& binned);
 
 #endif  // TESVAR_FLOWS_BINNED_ITEM_H_
