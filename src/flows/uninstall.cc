@@ -101,7 +101,12 @@ void ReportFailedMove() {
       "administrator prompt if requested. Your account settings, fonts and "
       "documents have not been deleted.",
       {"Show Applications", "Done"});
-  if (choice == platform::kFirstButtonReturn && VerifyTarget()) {
+  if (choice != platform::kFirstButtonReturn) return;
+  // Finder is told a path, which it resolves in its own time: the folder
+  // that passes is asked once more, right before the request, whether the
+  // path still names it.
+  const platform::FolderRef verified = VerifyTarget();
+  if (verified && platform::PathOfFolder(verified) == AppPath) {
     platform::ActivateFileViewerSelectingURLs(
         {platform::FileURLWithPath(AppPath)});
   }
