@@ -214,7 +214,7 @@ bool MayRunUnasked(const World& w, const Shown& s) {
          AnyBefore(w, s.at, [](const Json& e) {
            return IsChange(e, "link") || IsChange(e, "tesvar-started");
          }) ||
-         w.at_start != "genuine";
+         w.at_start != "genuine" || w.tesvar_unseen;
 }
 
 // "Tesvar was started while this helper reset its keyboard permissions, or
@@ -227,7 +227,7 @@ bool StartedDuringTheResets(const World& w, const Shown& s) {
           AnyBefore(w, s.at, [](const Json& e) {
             return IsChange(e, "tesvar-started") || IsChange(e, "link");
           }) ||
-          w.at_start != "genuine");
+          w.at_start != "genuine" || w.tesvar_unseen);
 }
 
 bool OtherItemInBin(const World& w, const Shown& s) {
@@ -582,7 +582,7 @@ std::string WhatIs(const std::string& host) {
 }
 
 World Observe(const testing_sim::SimMac& mac, const testing_sim::ToolRun& run,
-              World world) {
+              World world, const std::string& bin) {
   world.events = run.events;
   std::set<pid_t> known;
   if (world.initial) known.insert(world.initial);
@@ -594,7 +594,7 @@ World Observe(const testing_sim::SimMac& mac, const testing_sim::ToolRun& run,
       world.alive_at_end.insert(pid);
   std::error_code error;
   for (const auto& item :
-       fs::directory_iterator(mac.Host(testing_sim::kBin), error))
+       fs::directory_iterator(mac.Host(bin), error))
     world.bin.push_back(WhatIs(item.path()));
   return world;
 }

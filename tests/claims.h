@@ -40,6 +40,9 @@ struct World {
   // that does not end by itself.
   std::map<std::string, std::optional<int>> reset_status = {
       {"Accessibility", 0}, {"ListenEvent", 0}};
+  // A Tesvar may run that the log does not show: one the test's own set-up
+  // started, or what runs was made unreadable.
+  bool tesvar_unseen = false;
 };
 
 // The mark that tells the genuine Tesvar from any other item, wherever it
@@ -48,10 +51,11 @@ void MarkGenuine(const testing_sim::SimMac& mac,
                  const std::string& bundle = AppPath);
 // "genuine", "another item", "a link" or "nothing" for the host path.
 std::string WhatIs(const std::string& host_path);
-// The World of |run| on |mac|: its events, the Bin, and which Tesvars still
-// run; the rest as the test set it up, in |world|.
+// The World of |run| on |mac|: its events, the Bin (|bin|, a Mac path), and
+// which Tesvars still run; the rest as the test set it up, in |world|.
 World Observe(const testing_sim::SimMac& mac,
-              const testing_sim::ToolRun& run, World world = {});
+              const testing_sim::ToolRun& run, World world = {},
+              const std::string& bin = testing_sim::kBin);
 
 // Where a dialog stands in the log: |at|, its alert event; |seen|, where
 // the world stood as the tool last saw it before showing it (before the
