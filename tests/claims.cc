@@ -211,9 +211,11 @@ bool MayRunUnasked(const World& w, const Shown& s) {
   return !running.empty() ||
          AnyLookFailed(w, s.at,
                        {std::begin(kRunningLooks), std::end(kRunningLooks)}) ||
-         AnyBefore(w, s.at, [](const Json& e) {
-           return IsChange(e, "link") || IsChange(e, "tesvar-started");
-         }) ||
+         AnyBefore(w, s.at,
+                   [](const Json& e) {
+                     return IsChange(e, "link") ||
+                            IsChange(e, "tesvar-started");
+                   }) ||
          w.at_start != "genuine" || w.tesvar_unseen;
 }
 
@@ -222,11 +224,13 @@ bool MayRunUnasked(const World& w, const Shown& s) {
 bool StartedDuringTheResets(const World& w, const Shown& s) {
   return AResetWasTried(w, s) &&
          (!RunningAt(w, s.seen).empty() ||
-          AnyLookFailed(w, s.at, {std::begin(kRunningLooks),
-                                  std::end(kRunningLooks)}) ||
-          AnyBefore(w, s.at, [](const Json& e) {
-            return IsChange(e, "tesvar-started") || IsChange(e, "link");
-          }) ||
+          AnyLookFailed(w, s.at,
+                        {std::begin(kRunningLooks), std::end(kRunningLooks)}) ||
+          AnyBefore(w, s.at,
+                    [](const Json& e) {
+                      return IsChange(e, "tesvar-started") ||
+                             IsChange(e, "link");
+                    }) ||
           w.at_start != "genuine" || w.tesvar_unseen);
 }
 
@@ -593,8 +597,7 @@ World Observe(const testing_sim::SimMac& mac, const testing_sim::ToolRun& run,
     if (pid > 0 && testing_sim::SimMac::IsAlive(pid))
       world.alive_at_end.insert(pid);
   std::error_code error;
-  for (const auto& item :
-       fs::directory_iterator(mac.Host(bin), error))
+  for (const auto& item : fs::directory_iterator(mac.Host(bin), error))
     world.bin.push_back(WhatIs(item.path()));
   return world;
 }
@@ -615,8 +618,8 @@ std::vector<Broken> BrokenClaims(const World& w) {
           return d.title == title && d.text == M(alert, "text");
         });
     if (entry == Dialogs().end()) {
-      broken.push_back({"the dialog is one of the claims table's",
-                        NotInTable(alert)});
+      broken.push_back(
+          {"the dialog is one of the claims table's", NotInTable(alert)});
       continue;
     }
     if (M(alert, "buttons") != Json(entry->buttons))

@@ -53,9 +53,8 @@ void MarkGenuine(const testing_sim::SimMac& mac,
 std::string WhatIs(const std::string& host_path);
 // The World of |run| on |mac|: its events, the Bin (|bin|, a Mac path), and
 // which Tesvars still run; the rest as the test set it up, in |world|.
-World Observe(const testing_sim::SimMac& mac,
-              const testing_sim::ToolRun& run, World world = {},
-              const std::string& bin = testing_sim::kBin);
+World Observe(const testing_sim::SimMac& mac, const testing_sim::ToolRun& run,
+              World world = {}, const std::string& bin = testing_sim::kBin);
 
 // Where a dialog stands in the log: |at|, its alert event; |seen|, where
 // the world stood as the tool last saw it before showing it (before the
@@ -82,7 +81,7 @@ struct Dialog {
 const std::vector<Dialog>& Dialogs();
 
 struct Broken {
-  std::string claim;  // What was claimed.
+  std::string claim;   // What was claimed.
   std::string dialog;  // Its title, and where the text differs for one
                        // that is not in the table.
 };

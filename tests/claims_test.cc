@@ -25,8 +25,8 @@ TEST(ClaimsTable, EveryTextThatNamesTheInstallPathNamesAppPath) {
                     words.compare(end - app.size(), app.size(), app) == 0)
             << d.title << ": " << words;
       }
-      for (std::size_t at = words.find("/Applications"); at != std::string::npos;
-           at = words.find("/Applications", at + 1))
+      for (std::size_t at = words.find("/Applications");
+           at != std::string::npos; at = words.find("/Applications", at + 1))
         EXPECT_EQ(words.compare(at, app.size(), app), 0)
             << d.title << ": " << words;
     }
@@ -48,8 +48,11 @@ TEST(ClaimsTable, EachDialogOnceWithClaimsThatSaySomething) {
 
 Json Alert(const std::string& title, const std::string& text,
            const std::vector<std::string>& buttons) {
-  return {{"event", "alert"}, {"title", title}, {"text", text},
-          {"buttons", buttons}, {"result", 1000}};
+  return {{"event", "alert"},
+          {"title", title},
+          {"text", text},
+          {"buttons", buttons},
+          {"result", 1000}};
 }
 
 Json Reset(const std::string& service) {
@@ -78,8 +81,8 @@ TEST(ClaimsCheck, ATextNotInTheTableBreaksAndSaysWhereItDiffers) {
   const claims::Dialog& failure =
       Find("Tesvar was not removed", "macOS could not move");
   claims::World world;
-  world.events = {Alert(failure.title, failure.text + " Extra words.",
-                        failure.buttons)};
+  world.events = {
+      Alert(failure.title, failure.text + " Extra words.", failure.buttons)};
   const std::vector<claims::Broken> broken = claims::BrokenClaims(world);
   ASSERT_EQ(broken.size(), 1u);
   EXPECT_EQ(broken[0].claim, "the dialog is one of the claims table's");
@@ -94,12 +97,14 @@ TEST(ClaimsCheck, EachClaimIsHeldToWhatTheLogShows) {
       Find("Tesvar removed", "Tesvar was removed and macOS confirmed");
   const claims::Dialog& failure =
       Find("Tesvar was not removed", "macOS could not move");
-  const Json other = {{"event", "change"}, {"change", "other-app"},
-                      {"made", true}};
-  const Json moved = {{"event", "trash"}, {"path", AppPath}, {"moved", true},
+  const Json other = {
+      {"event", "change"}, {"change", "other-app"}, {"made", true}};
+  const Json moved = {{"event", "trash"},
+                      {"path", AppPath},
+                      {"moved", true},
                       {"to", "/Users/tester/.Trash/Tesvar.app"}};
-  const Json not_moved = {{"event", "trash"}, {"path", AppPath},
-                          {"moved", false}, {"to", nullptr}};
+  const Json not_moved = {
+      {"event", "trash"}, {"path", AppPath}, {"moved", false}, {"to", nullptr}};
   const Json reveal = {{"event", "reveal"}, {"paths", {AppPath}}};
   struct Case {
     const char* name;
@@ -109,8 +114,8 @@ TEST(ClaimsCheck, EachClaimIsHeldToWhatTheLogShows) {
     std::vector<std::string> broken;
   } cases[] = {
       {"the refusal after a reset",
-       {Reset("Accessibility"), other, Alert(refusal.title, refusal.text,
-                                             refusal.buttons)},
+       {Reset("Accessibility"), other,
+        Alert(refusal.title, refusal.text, refusal.buttons)},
        {},
        0,
        {"no reset ran"}},
@@ -126,8 +131,10 @@ TEST(ClaimsCheck, EachClaimIsHeldToWhatTheLogShows) {
        0,
        {}},
       {"\"macOS confirmed\" with one reset that never ended",
-       {Reset("Accessibility"), Reset("ListenEvent"),
-        {{"event", "task-terminate"}, {"path", "/usr/bin/tccutil"}}, moved,
+       {Reset("Accessibility"),
+        Reset("ListenEvent"),
+        {{"event", "task-terminate"}, {"path", "/usr/bin/tccutil"}},
+        moved,
         Alert(removed.title, removed.text, removed.buttons)},
        {"genuine"},
        std::nullopt,
@@ -151,8 +158,7 @@ TEST(ClaimsCheck, EachClaimIsHeldToWhatTheLogShows) {
        {"the item at the install path is the Tesvar that passed",
         failure.claims[3].says}},
       {"a failed move, Tesvar revealed",
-       {not_moved, Alert(failure.title, failure.text, failure.buttons),
-        reveal},
+       {not_moved, Alert(failure.title, failure.text, failure.buttons), reveal},
        {},
        0,
        {}},

@@ -38,6 +38,14 @@
 namespace {
 
 namespace fs = std::filesystem;
+using claims::AtInstallPathAt;
+using claims::Failed;
+using claims::IsCall;
+using claims::IsChange;
+using claims::IsMove;
+using claims::IsReset;
+using claims::M;
+using claims::RunningAt;
 using testing_sim::ConfirmUninstall;
 using testing_sim::ExecutableOf;
 using testing_sim::Json;
@@ -48,17 +56,9 @@ using testing_sim::kDone;
 using testing_sim::kMenuUninstall;
 using testing_sim::kOpenAccessibility;
 using testing_sim::kOpenInputMonitoring;
-using testing_sim::SimMac;
 using testing_sim::kShowApplications;
+using testing_sim::SimMac;
 using testing_sim::ToolRun;
-using claims::AtInstallPathAt;
-using claims::Failed;
-using claims::IsCall;
-using claims::IsChange;
-using claims::IsMove;
-using claims::IsReset;
-using claims::M;
-using claims::RunningAt;
 
 constexpr char kApp[] = "/Applications/Tesvar.app";
 constexpr char kMarker[] = "/Applications/Tesvar.app/Contents/Resources/mark";
@@ -131,18 +131,17 @@ std::vector<Scenario> MakeScenarios() {
                  {kMenuUninstall, kCancel}});
   // Those that wait out a deadline by design: a Tesvar that does not quit,
   // and an Input Monitoring reset that never ends.
-  Scenario stuck = {"repair, Tesvar does not quit",
-                    false,
-                    true,
-                    {kConfirmRepair, kDone}};
+  Scenario stuck = {
+      "repair, Tesvar does not quit", false, true, {kConfirmRepair, kDone}};
   stuck.app_mode = "ignore";
   stuck.waits = true;
   all.push_back(stuck);
-  Scenario hung = {"uninstall, box ticked, Input Monitoring's reset never "
-                   "ends",
-                   true,
-                   false,
-                   {kMenuUninstall, ConfirmUninstall(0), kDone}};
+  Scenario hung = {
+      "uninstall, box ticked, Input Monitoring's reset never "
+      "ends",
+      true,
+      false,
+      {kMenuUninstall, ConfirmUninstall(0), kDone}};
   hung.reset_tool = "[ \"$2\" = ListenEvent ] && exec sleep 1000\nexit 0";
   hung.reset_status["ListenEvent"] = std::nullopt;
   hung.waits = true;
@@ -401,8 +400,9 @@ void CheckWhatMoved(const Outcome& o, std::vector<Break>* breaks) {
 // approvals whatever the resets gave.
 bool IsFailedMove(const Json& alert) {
   return IsAlert(alert, "Tesvar was not removed") &&
-         M(alert, "text").get<std::string>().starts_with(
-             "macOS could not move the app to the Bin.");
+         M(alert, "text")
+             .get<std::string>()
+             .starts_with("macOS could not move the app to the Bin.");
 }
 
 // Once a reset or the move has been made, the last dialog says so: a reset
@@ -579,8 +579,8 @@ std::vector<std::string> SecondFaults(const std::string& first,
     for (const std::string& fault : FaultsAt(call)) {
       const bool fails = fault.find(":change=") == std::string::npos;
       if (fails && onward && call.operation == operation) continue;
-      if (!fails && ChangesNothing(first_run, before,
-                                   fault.substr(fault.find('=') + 1)))
+      if (!fails &&
+          ChangesNothing(first_run, before, fault.substr(fault.find('=') + 1)))
         continue;
       seconds.push_back(fault);
     }
@@ -678,8 +678,8 @@ Outcome RunAndCheck(const Scenario& scenario,
       continue;
     }
     ADD_FAILURE() << "promise " << b.promise << " broken: " << b.what
-                  << "\n  scenario: " << scenario.name
-                  << "\n  faults: " << (faults.empty() ? "none" : Joined(faults))
+                  << "\n  scenario: " << scenario.name << "\n  faults: "
+                  << (faults.empty() ? "none" : Joined(faults))
                   << "\n  dialogs: "
                   << testing::PrintToString(outcome.run.AlertTitles());
   }
@@ -692,8 +692,7 @@ void RunPart(const Scenario& scenario, int part) {
   Tally tally;
   const Outcome baseline = RunAndCheck(scenario, {}, &tally);
   const bool slow_ok = WaitsAreCheap() || !scenario.waits;
-  const std::vector<std::string> singles =
-      SingleFaults(CallsOf(baseline.run));
+  const std::vector<std::string> singles = SingleFaults(CallsOf(baseline.run));
   for (std::size_t i = static_cast<std::size_t>(part); i < singles.size();
        i += kShardsPerScenario) {
     const std::string& first = singles[i];

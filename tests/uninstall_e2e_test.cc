@@ -71,8 +71,7 @@ class UninstallTest : public ::testing::Test {
                            claims::World world = {},
                            const std::string& context = "") {
     world.others_untouched =
-        mac.ReadFile("/Users/tester/Library/Fonts/Tesvar Sans.ttf") ==
-            "font" &&
+        mac.ReadFile("/Users/tester/Library/Fonts/Tesvar Sans.ttf") == "font" &&
         mac.ReadFile("/Users/tester/Documents/notes.txt") == "notes";
     claims::ExpectClaimsHold(claims::Observe(mac, run, world), context);
   }

@@ -195,13 +195,13 @@ void ReportStartedDuringTheResets(Approvals approvals) {
 
 // What became of the item at the install path.
 enum class Removal {
-  kNothingThere,      // Nothing was installed, and nothing is there.
-  kMoved,             // The folder that passed the check is in the Bin.
-  kMoveFailed,        // Not moved; that folder is still at the install path.
-  kNotVerified,       // Not moved: what is there no longer passes the test.
-  kNothingMoved,      // Not moved, and that folder is not known to be there.
-  kOtherItemMoved,    // Another item went to the Bin in its place.
-  kMoveUnconfirmed,   // Moved, but where that folder went cannot be told.
+  kNothingThere,     // Nothing was installed, and nothing is there.
+  kMoved,            // The folder that passed the check is in the Bin.
+  kMoveFailed,       // Not moved; that folder is still at the install path.
+  kNotVerified,      // Not moved: what is there no longer passes the test.
+  kNothingMoved,     // Not moved, and that folder is not known to be there.
+  kOtherItemMoved,   // Another item went to the Bin in its place.
+  kMoveUnconfirmed,  // Moved, but where that folder went cannot be told.
 };
 
 // After a failed move: whether the folder that passed the check is still
@@ -217,7 +217,7 @@ Removal MoveInstallationToBin(Target target) {
   // was not removed by this job: that is never nothing there.
   if (existence == platform::Existence::kNothing)
     return target == Target::kVerified ? Removal::kNothingMoved
-                                        : Removal::kNothingThere;
+                                       : Removal::kNothingThere;
   // Since the installation check the tool has waited for Tesvar to quit and
   // for the resets, and the item may have been replaced meanwhile: it is
   // moved only if it still passes the check's test, held open from the test

@@ -38,7 +38,8 @@ struct Case {
 TEST(CheckTarget, PassesOnlyNothingOrTheGenuineBundleReachedWithoutLinks) {
   const Case cases[] = {
       {"nothing installed", [](const SimMac&) {}, Target::kNothingInstalled},
-      {"genuine, XML", [](const SimMac& m) { m.InstallTesvar(); }, Target::kVerified},
+      {"genuine, XML", [](const SimMac& m) { m.InstallTesvar(); },
+       Target::kVerified},
       {"genuine, binary",
        [](const SimMac& m) {
          m.InstallBundle(AppPath, BinaryInfoPlist("com.dorvane.tesvar"));
@@ -84,7 +85,8 @@ TEST(CheckTarget, PassesOnlyNothingOrTheGenuineBundleReachedWithoutLinks) {
        Target::kRefused},
       {"folder without Info.plist",
        [](const SimMac& m) { m.MakeDirectory(AppPath); }, Target::kRefused},
-      {"plain file", [](const SimMac& m) { m.WriteFile(AppPath, "x"); }, Target::kRefused},
+      {"plain file", [](const SimMac& m) { m.WriteFile(AppPath, "x"); },
+       Target::kRefused},
       {"Info.plist is a FIFO",
        [](const SimMac& m) {
          m.MakeDirectory(std::string(AppPath) + "/Contents");
