@@ -445,6 +445,30 @@ void CheckClaims(const Outcome& o, std::vector<Break>* breaks) {
     breaks->push_back({8, "claim \"" + b.claim + "\" broken by " + b.dialog});
 }
 
+// The job follows the tool's own bundle: one that cannot be made offers no
+// job, since the variant cannot be told; one whose identifier cannot be read
+// is the repair variant, as a bundle without an identifier is.
+void CheckVariant(const Outcome& o, std::vector<Break>* breaks) {
+  const std::vector<Json>& events = o.run.events;
+  std::optional<std::size_t> first_alert;
+  for (std::size_t i = 0; i < events.size() && !first_alert; ++i)
+    if (M(events[i], "event") == "alert") first_alert = i;
+  if (Failed(events, "MainBundle")) {
+    if (first_alert)
+      breaks->push_back({9,
+                         "a job offered by a tool whose own bundle could "
+                         "not be made"});
+    return;
+  }
+  if (Failed(events, "BundleIdentifier") && first_alert &&
+      !IsAlert(events[*first_alert], "Repair Tesvar keyboard access?"))
+    breaks->push_back({9,
+                       "a tool that could not read its own identifier "
+                       "showed \"" +
+                           M(events[*first_alert], "title").get<std::string>() +
+                           "\" first, not the repair's confirmation"});
+}
+
 std::vector<Break> BrokenPromises(const Outcome& o) {
   std::vector<Break> breaks;
   CheckBounds(o, &breaks);
@@ -455,6 +479,7 @@ std::vector<Break> BrokenPromises(const Outcome& o) {
   CheckWhatMoved(o, &breaks);
   CheckClosingDialog(o, &breaks);
   CheckClaims(o, &breaks);
+  CheckVariant(o, &breaks);
   return breaks;
 }
 
@@ -690,8 +715,19 @@ Outcome RunAndCheck(const Scenario& scenario,
 // from there, and every pair whose first fault is one of those.
 void RunPart(const Scenario& scenario, int part) {
   Tally tally;
-  const Outcome baseline = RunAndCheck(scenario, {}, &tally);
   const bool slow_ok = WaitsAreCheap() || !scenario.waits;
+  // A scenario whose every run waits out a deadline has no part beyond its
+  // first while such runs are left out.
+  if (!slow_ok && part > 0) {
+    std::cout << scenario.name << ", part " << part
+              << ": no runs, as each would wait out a deadline\n";
+    return;
+  }
+  // Each part learns the scenario's calls from its own traced run; the
+  // first part alone holds that run to the promises, so that a break is
+  // said once.
+  const Outcome baseline =
+      part == 0 ? RunAndCheck(scenario, {}, &tally) : RunScenario(scenario, "");
   const std::vector<std::string> singles = SingleFaults(CallsOf(baseline.run));
   for (std::size_t i = static_cast<std::size_t>(part); i < singles.size();
        i += kShardsPerScenario) {
