@@ -60,8 +60,6 @@ using testing_sim::kShowApplications;
 using testing_sim::SimMac;
 using testing_sim::ToolRun;
 
-constexpr char kApp[] = "/Applications/Tesvar.app";
-constexpr char kMarker[] = "/Applications/Tesvar.app/Contents/Resources/mark";
 constexpr char kFont[] = "/Users/tester/Library/Fonts/Tesvar Sans.ttf";
 constexpr char kDocument[] = "/Users/tester/Documents/notes.txt";
 constexpr double kQuitTimeout = 10, kResetTimeout = 15;
@@ -180,7 +178,8 @@ Outcome RunScenario(const Scenario& scenario, const std::string& faults) {
   mac.WriteResetTool(scenario.reset_tool);
   claims::World world;
   world.reset_status = scenario.reset_status;
-  if (scenario.running) world.initial = mac.StartApp(kApp, scenario.app_mode);
+  if (scenario.running)
+    world.initial = mac.StartApp(AppPath, scenario.app_mode);
   mac.SetAnswers(scenario.answers);
   const std::vector<std::string> command = ToolCommand(scenario);
   Outcome outcome;
@@ -352,7 +351,7 @@ void CheckOpens(const Outcome& o, std::vector<Break>* breaks) {
   std::size_t press = 0;  // The last dialog closed: the press.
   for (std::size_t i = 0; i < events.size(); ++i) {
     if (M(events[i], "event") == "alert") press = i;
-    if (M(events[i], "event") != "open-app" || M(events[i], "path") != kApp)
+    if (M(events[i], "event") != "open-app" || M(events[i], "path") != AppPath)
       continue;
     const std::string there = AtInstallPathAt(o.world, i);
     if (!TestPassedBetween(o, press, i))
@@ -536,7 +535,7 @@ bool InstallPathEmptyAt(const std::vector<Json>& events, std::size_t at) {
     if (IsChange(events[i], "app-removed")) empty = true;
     if (IsChange(events[i], "other-app") || IsChange(events[i], "link"))
       empty = false;
-    if (IsMove(events[i]) && M(events[i], "path") == kApp) empty = true;
+    if (IsMove(events[i]) && M(events[i], "path") == AppPath) empty = true;
   }
   return empty;
 }
