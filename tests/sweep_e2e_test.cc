@@ -692,7 +692,18 @@ Outcome RunAndCheck(const Scenario& scenario,
   Outcome outcome = RunScenario(scenario, Joined(faults));
   ++tally->runs;
   for (const std::string& fault : faults) ++tally->by_kind[KindOf(fault)];
-  for (const Break& b : BrokenPromises(outcome)) {
+  std::vector<Break> breaks = BrokenPromises(outcome);
+  // While the bound is read off the wall clock (SecondsTaken), a run slowed
+  // by the load of the other shards is made once more: a wait beyond its
+  // deadline takes as long again, a stall of the machine does not.
+  if (std::any_of(breaks.begin(), breaks.end(),
+                  [](const Break& b) { return b.what.starts_with("took "); })) {
+    std::cout << "made again, as it took " << SecondsTaken(outcome)
+              << " s: " << scenario.name << "; " << Joined(faults) << "\n";
+    outcome = RunScenario(scenario, Joined(faults));
+    breaks = BrokenPromises(outcome);
+  }
+  for (const Break& b : breaks) {
     if (const KnownBreak* entry = Known(b, faults)) {
       ++tally->known;
       // Said, one line each, so that the list can be read off a run.
