@@ -53,7 +53,7 @@ bool QuitAndWait(const platform::RunningApplicationRef& app) {
   return platform::IsTerminated(app);
 }
 
-// The document's dialog, for an instance that was asked to quit and had not
+// "Did not finish closing": for an instance that was asked to quit and had not
 // closed when its wait ended.
 void ShowQuitTesvarFirst() {
   RunAlert("Quit Tesvar first",
