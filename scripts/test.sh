@@ -166,7 +166,7 @@ sweep_runs() {
 }
 
 # Every fault of the simulated Mac's fault switch at every call of both
-# jobs, and a seeded sample of double faults (tests/sweep_e2e_test.cc), in
+# jobs, and every ordered pair of them (tests/sweep_e2e_test.cc), in
 # shards side by side.
 run_sweep() {
   echo "== the sweep: every fault at every call"

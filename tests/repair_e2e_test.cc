@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "answers.h"
+#include "claims.h"
 #include "sim_mac.h"
 
 namespace {
@@ -60,7 +61,16 @@ class RepairTest : public ::testing::Test {
   // Mac per case.
   static void Prepare(const SimMac& mac) {
     mac.InstallTesvar();
+    claims::MarkGenuine(mac);
     mac.WriteResetTool("exit 0");
+  }
+
+  // Every claim of every dialog |run| showed holds on |mac|, with |world|
+  // saying what the test set up.
+  static void ExpectClaims(const SimMac& mac, const ToolRun& run,
+                           claims::World world = {},
+                           const std::string& context = "") {
+    claims::ExpectClaimsHold(claims::Observe(mac, run, world), context);
   }
 
   SimMac mac_;
@@ -72,6 +82,7 @@ TEST_F(RepairTest, DeclinedConfirmationChangesNothing) {
                              R"({"result": 1002})", "not an answer"}) {
     mac_.SetAnswers({answer, kDone});
     const ToolRun run = mac_.RunRepair();
+    ExpectClaims(mac_, run, {}, answer);
     EXPECT_EQ(Story(run),
               std::vector<std::string>{std::string("alert ") + kConfirmation})
         << answer;
@@ -86,6 +97,9 @@ TEST_F(RepairTest, WholeJobQuitsResetsAndGuidesUntilDone) {
   mac_.SetAnswers({kConfirmRepair, kOpenInputMonitoring, kOpenInputMonitoring,
                    kOpenAccessibility, kDone, kDone});
   const ToolRun run = mac_.RunRepair();
+  claims::World world;
+  world.initial = app;
+  ExpectClaims(mac_, run, world);
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.out, "");
   const std::string result = std::string("alert ") + kReset;
@@ -128,12 +142,20 @@ TEST_F(RepairTest, WholeJobQuitsResetsAndGuidesUntilDone) {
 }
 
 TEST_F(RepairTest, UnconfirmedResetAsksForAnotherStep) {
-  for (const char* tool :
-       {"exit 1", "[ \"$2\" = ListenEvent ] && exit 3; exit 0"}) {
+  struct Case {
+    const char* tool;
+    int accessibility, listen_event;
+  } cases[] = {{"exit 1", 1, 1},
+               {"[ \"$2\" = ListenEvent ] && exit 3; exit 0", 0, 3}};
+  for (const auto& [tool, accessibility, listen_event] : cases) {
     mac_.WriteResetTool(tool);
     mac_.SetAnswers(
         {kConfirmRepair, kOpenInputMonitoring, R"({"result": -1000})"});
     const ToolRun run = mac_.RunRepair();
+    claims::World world;
+    world.reset_status = {{"Accessibility", accessibility},
+                          {"ListenEvent", listen_event}};
+    ExpectClaims(mac_, run, world, tool);
     EXPECT_EQ(
         run.AlertTitles(),
         (std::vector<std::string>{kConfirmation, kAnotherStep, kAnotherStep}))
@@ -188,6 +210,9 @@ TEST_F(RepairTest, NothingInstalledOpensOnlyThePane) {
   std::filesystem::remove_all(mac_.Host(AppPath));
   mac_.SetAnswers({kConfirmRepair, kOpenAccessibility, kDone});
   const ToolRun run = mac_.RunRepair();
+  claims::World world;
+  world.at_start = "nothing";
+  ExpectClaims(mac_, run, world);
   EXPECT_EQ(Story(run), (std::vector<std::string>{
                             std::string("alert ") + kConfirmation, "launch",
                             "launch", std::string("alert ") + kReset,
@@ -238,6 +263,7 @@ TEST_F(RepairTest, OpenTesvarOpensWhatPassesTheCheckAsItIsAtEachPress) {
     });
     const ToolRun run = mac.RunRepair();
     user.join();
+    ExpectClaims(mac, run, {}, c.name);
     std::vector<std::string> expected = {std::string("alert ") + kConfirmation,
                                          "launch", "launch",
                                          std::string("alert ") + kReset};
@@ -256,6 +282,7 @@ TEST_F(RepairTest, SecondOpenBringsTheTesvarItStartedToTheFront) {
   mac_.SetAnswers(
       {kConfirmRepair, kOpenAccessibility, kOpenAccessibility, kDone});
   const ToolRun run = mac_.RunRepair();
+  ExpectClaims(mac_, run);
   const std::vector<Json> opens = run.Of("open-app");
   ASSERT_EQ(opens.size(), 2u);
   EXPECT_EQ(opens[0]["started"], true);
@@ -268,6 +295,10 @@ TEST_F(RepairTest, TesvarStartedAgainAsItQuitsStopsTheJobBeforeTheResets) {
   const pid_t app = mac_.StartApp(AppPath, "respawn");
   mac_.SetAnswers({kConfirmRepair, kDone});
   const ToolRun run = mac_.RunRepair();
+  claims::World world;
+  world.initial = app;
+  world.tesvar_unseen = true;  // Started again by the app itself.
+  ExpectClaims(mac_, run, world);
   EXPECT_EQ(run.AlertTitles(),
             (std::vector<std::string>{kConfirmation, "Quit Tesvar first"}));
   EXPECT_EQ(run.Of("app-terminate").size(), 1u);
@@ -280,6 +311,9 @@ TEST_F(RepairTest, DecliningGuardEndsTheJobWithItsOwnDialogOnly) {
     mac_.InstallTesvar(AppPath, "com.example.impostor");
     mac_.SetAnswers({kConfirmRepair, kDone, kDone});
     const ToolRun run = mac_.RunRepair();
+    claims::World world;
+    world.at_start = "another app";
+    ExpectClaims(mac_, run, world);
     EXPECT_EQ(run.AlertTitles(),
               (std::vector<std::string>{kConfirmation,
                                         "Installation could not be verified"}));
@@ -293,6 +327,9 @@ TEST_F(RepairTest, DecliningGuardEndsTheJobWithItsOwnDialogOnly) {
     const pid_t app = mac_.StartApp(AppPath, "ignore");
     mac_.SetAnswers({kConfirmRepair, kDone, kDone});
     const ToolRun run = mac_.RunRepair();
+    claims::World world;
+    world.initial = app;
+    ExpectClaims(mac_, run, world);
     EXPECT_EQ(run.AlertTitles(),
               (std::vector<std::string>{kConfirmation, "Quit Tesvar first"}));
     EXPECT_TRUE(mac_.ResetToolCalls().empty());

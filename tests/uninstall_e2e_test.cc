@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "answers.h"
+#include "claims.h"
 #include "sim_mac.h"
 
 namespace {
@@ -53,6 +54,7 @@ class UninstallTest : public ::testing::Test {
   // Mac per case.
   static void Prepare(const SimMac& mac) {
     mac.InstallTesvar();
+    claims::MarkGenuine(mac);
     mac.WriteFile(std::string(AppPath) + "/Contents/Resources/Converter.dat",
                   "converter data");
     mac.InstallTesvar("/Applications/Other.app", "com.example.other");
@@ -61,6 +63,17 @@ class UninstallTest : public ::testing::Test {
     mac.WriteFile(
         "/Users/tester/Library/Application Support/Tesvar/account.json", "{}");
     mac.WriteResetTool("exit 0");
+  }
+
+  // Every claim of every dialog |run| showed holds on |mac|, with |world|
+  // saying what the test set up.
+  static void ExpectClaims(const SimMac& mac, const ToolRun& run,
+                           claims::World world = {},
+                           const std::string& context = "") {
+    world.others_untouched =
+        mac.ReadFile("/Users/tester/Library/Fonts/Tesvar Sans.ttf") == "font" &&
+        mac.ReadFile("/Users/tester/Documents/notes.txt") == "notes";
+    claims::ExpectClaimsHold(claims::Observe(mac, run, world), context);
   }
 
   void ExpectBystandersUntouched() const {
@@ -102,6 +115,7 @@ TEST_F(UninstallTest, DeclinedConfirmationChangesNothing) {
         run.AlertTitles(),
         (std::vector<std::string>{"Tesvar maintenance", "Uninstall Tesvar?"}))
         << answer;
+    ExpectClaims(mac_, run, {}, answer);
     EXPECT_TRUE(mac_.ResetToolCalls().empty());
     ExpectAppInPlace();
   }
@@ -110,7 +124,9 @@ TEST_F(UninstallTest, DeclinedConfirmationChangesNothing) {
 
 TEST_F(UninstallTest, ConfirmationCarriesTheTickedCleanupBox) {
   mac_.SetAnswers({kMenuUninstall, kCancel});
-  const Json confirmation = EventAt(mac_.RunUninstaller().Of("alert"), 1);
+  const ToolRun run = mac_.RunUninstaller();
+  ExpectClaims(mac_, run);
+  const Json confirmation = EventAt(run.Of("alert"), 1);
   EXPECT_EQ(confirmation["checkbox"],
             (Json{{"title",
                    "Clear Tesvar keyboard permissions for a clean reinstall"},
@@ -127,17 +143,18 @@ TEST_F(UninstallTest, OutcomeFollowsTheBoxTheResetsAndTheMove) {
     const char* name;
     int toggles;
     const char* reset_tool;
+    int accessibility_status;
     int expected_resets;
     const char* title;
     const char* text;
   } cases[] = {
-      {"ticked, confirmed", 0, "exit 0", 2, kRemoved, kResetText},
-      {"ticked twice over", 2, "exit 0", 2, kRemoved, kResetText},
+      {"ticked, confirmed", 0, "exit 0", 0, 2, kRemoved, kResetText},
+      {"ticked twice over", 2, "exit 0", 0, 2, kRemoved, kResetText},
       {"ticked, one unconfirmed", 0,
-       "[ \"$2\" = Accessibility ] && exit 1; exit 0", 2, kIncomplete,
+       "[ \"$2\" = Accessibility ] && exit 1; exit 0", 1, 2, kIncomplete,
        kIncompleteText},
-      {"unticked", 1, "exit 0", 0, kRemoved, kKeptText},
-      {"unticked after three clicks", 3, "exit 1", 0, kRemoved, kKeptText},
+      {"unticked", 1, "exit 0", 0, 0, kRemoved, kKeptText},
+      {"unticked after three clicks", 3, "exit 1", 1, 0, kRemoved, kKeptText},
   };
   for (const Case& c : cases) {
     SimMac mac;  // Each case moves Tesvar to the Bin.
@@ -146,6 +163,10 @@ TEST_F(UninstallTest, OutcomeFollowsTheBoxTheResetsAndTheMove) {
     const pid_t app = mac.StartApp(AppPath);
     mac.SetAnswers({kMenuUninstall, ConfirmUninstall(c.toggles), kDone});
     const ToolRun run = mac.RunUninstaller();
+    claims::World world;
+    world.initial = app;
+    world.reset_status["Accessibility"] = c.accessibility_status;
+    ExpectClaims(mac, run, world, c.name);
     EXPECT_EQ(run.AlertTitles(),
               (std::vector<std::string>{"Tesvar maintenance",
                                         "Uninstall Tesvar?", c.title}))
@@ -180,6 +201,7 @@ TEST_F(UninstallTest, MovesBesideAnEarlierItemInTheBin) {
   mac_.WriteFile(std::string(kBin) + "/Tesvar 2.app", "also earlier");
   mac_.SetAnswers({kMenuUninstall, ConfirmUninstall(0), kDone});
   const ToolRun run = mac_.RunUninstaller();
+  ExpectClaims(mac_, run);
   EXPECT_EQ(run.LastAlertTitle(), kRemoved);
   EXPECT_EQ(EventAt(run.Of("trash"), 0)["to"],
             std::string(kBin) + "/Tesvar 3.app");
@@ -192,14 +214,16 @@ TEST_F(UninstallTest, MovesBesideAnEarlierItemInTheBin) {
 TEST_F(UninstallTest, BinMadeWhenMissing) {
   ASSERT_FALSE(mac_.Exists(kBin));
   mac_.SetAnswers({kMenuUninstall, ConfirmUninstall(1), kDone});
-  EXPECT_EQ(mac_.RunUninstaller().LastAlertTitle(), kRemoved);
+  const ToolRun run = mac_.RunUninstaller();
+  ExpectClaims(mac_, run);
+  EXPECT_EQ(run.LastAlertTitle(), kRemoved);
   ExpectAppInBinAs("Tesvar.app");
   ExpectBystandersUntouched();
 }
 
-TEST_F(UninstallTest, FailedMoveSaysWhatTheResetsDidAndLeavesTheAppWhole) {
-  // The failure's own text, then what the resets did: the approvals are
-  // gone whether or not the app is. Unticked, nothing is added.
+TEST_F(UninstallTest, FailedMoveShowsOneDialogWhateverTheResetsGave) {
+  // The failure's own text, the same however the resets went: it does not
+  // mention the approvals, and a reset made stays in effect.
   const std::string failure_text =
       "macOS could not move the app to the Bin. Quit Tesvar, then move "
       "/Applications/Tesvar.app to the Bin in Finder and approve the "
@@ -208,19 +232,12 @@ TEST_F(UninstallTest, FailedMoveSaysWhatTheResetsDidAndLeavesTheAppWhole) {
   struct Case {
     int toggles;
     const char* reset_tool;
+    int status;
     std::size_t resets;
-    std::string text;
   } cases[] = {
-      {0, "exit 0", 2,
-       failure_text +
-           " Tesvar's Accessibility and Input Monitoring approvals were "
-           "reset: if you keep Tesvar, approve it again in System Settings."},
-      {0, "exit 1", 2,
-       failure_text +
-           " Tesvar's keyboard-permission resets ran, but macOS did not "
-           "confirm every one: if you keep Tesvar, remove its old entries in "
-           "Accessibility and Input Monitoring and approve it again."},
-      {1, "exit 0", 0, failure_text},
+      {0, "exit 0", 0, 2},
+      {0, "exit 1", 1, 2},
+      {1, "exit 0", 0, 0},
   };
   mac_.WriteFile(kBin, "a file where the Bin should be");
   for (const Case& c : cases) {
@@ -228,9 +245,13 @@ TEST_F(UninstallTest, FailedMoveSaysWhatTheResetsDidAndLeavesTheAppWhole) {
     std::filesystem::remove(mac_.Host("/tccutil.calls"));
     mac_.SetAnswers({kMenuUninstall, ConfirmUninstall(c.toggles), kDone});
     const ToolRun run = mac_.RunUninstaller();
+    claims::World world;
+    world.reset_status = {{"Accessibility", c.status},
+                          {"ListenEvent", c.status}};
+    ExpectClaims(mac_, run, world, c.reset_tool);
     EXPECT_EQ(run.LastAlertTitle(), kNotRemoved) << c.reset_tool;
     const Json failure = EventAt(run.Of("alert"), -1);
-    EXPECT_EQ(failure["text"], c.text);
+    EXPECT_EQ(failure["text"], failure_text);
     EXPECT_EQ(failure["buttons"],
               (std::vector<std::string>{"Show Applications", "Done"}));
     EXPECT_EQ(mac_.ResetToolCalls().size(), c.resets);  // Before the move.
@@ -249,6 +270,7 @@ TEST_F(UninstallTest, ShowApplicationsRevealsTheAppOnce) {
   mac_.SetAnswers(
       {kMenuUninstall, ConfirmUninstall(1), kShowApplications, kDone});
   const ToolRun run = mac_.RunUninstaller();
+  ExpectClaims(mac_, run);
   EXPECT_EQ(run.AlertTitles(),
             (std::vector<std::string>{"Tesvar maintenance", "Uninstall Tesvar?",
                                       kNotRemoved}));
@@ -263,17 +285,23 @@ TEST_F(UninstallTest, NothingInstalledIsReportedAsRemovedWithoutAMove) {
   struct Case {
     int toggles;
     const char* reset_tool;
+    int status;
     const char* title;
     const char* text;
   } cases[] = {
-      {0, "exit 0", kRemoved, kResetText},
-      {0, "exit 1", kIncomplete, kIncompleteText},
-      {1, "exit 1", kRemoved, kKeptText},
+      {0, "exit 0", 0, kRemoved, kResetText},
+      {0, "exit 1", 1, kIncomplete, kIncompleteText},
+      {1, "exit 1", 1, kRemoved, kKeptText},
   };
   for (const Case& c : cases) {
     mac_.WriteResetTool(c.reset_tool);
     mac_.SetAnswers({kMenuUninstall, ConfirmUninstall(c.toggles), kDone});
     const ToolRun run = mac_.RunUninstaller();
+    claims::World world;
+    world.at_start = "nothing";
+    world.reset_status = {{"Accessibility", c.status},
+                          {"ListenEvent", c.status}};
+    ExpectClaims(mac_, run, world, c.reset_tool);
     EXPECT_EQ(run.LastAlertTitle(), c.title) << c.reset_tool;
     EXPECT_EQ(EventAt(run.Of("alert"), -1)["text"], c.text) << c.reset_tool;
     EXPECT_TRUE(run.Of("trash").empty());
@@ -287,6 +315,9 @@ TEST_F(UninstallTest, AppThatWillNotQuitIsNeitherResetNorMoved) {
   const pid_t app = mac_.StartApp(AppPath, "ignore");
   mac_.SetAnswers({kMenuUninstall, ConfirmUninstall(0), kDone});
   const ToolRun run = mac_.RunUninstaller();
+  claims::World world;
+  world.initial = app;
+  ExpectClaims(mac_, run, world);
   EXPECT_EQ(run.AlertTitles(),
             (std::vector<std::string>{"Tesvar maintenance", "Uninstall Tesvar?",
                                       "Quit Tesvar first"}));
@@ -302,6 +333,9 @@ TEST_F(UninstallTest, DecliningGuardLeavesEverythingInPlace) {
   mac_.Link(mac_.Host("/Users/tester/Tesvar.app"), AppPath);
   mac_.SetAnswers({kMenuUninstall, ConfirmUninstall(0), kDone});
   const ToolRun run = mac_.RunUninstaller();
+  claims::World world;
+  world.at_start = "a link";
+  ExpectClaims(mac_, run, world);
   EXPECT_EQ(run.LastAlertTitle(), "Installation could not be verified");
   EXPECT_TRUE(run.Of("trash").empty());
   EXPECT_TRUE(mac_.ResetToolCalls().empty());
@@ -321,6 +355,7 @@ TEST_F(UninstallTest, GenuineAppWhoseInfoPlistIsALinkWithinItIsRemoved) {
   mac_.Link(mac_.Host(real), plist);
   mac_.SetAnswers({kMenuUninstall, ConfirmUninstall(0), kDone});
   const ToolRun run = mac_.RunUninstaller();
+  ExpectClaims(mac_, run);
   EXPECT_EQ(run.LastAlertTitle(), kRemoved);
   EXPECT_EQ(EventAt(run.Of("alert"), -1)["text"], kResetText);
   ExpectAppInBinAs("Tesvar.app");
@@ -347,6 +382,7 @@ TEST_F(UninstallTest, GenuineAppIsRemovedWhenTheHomeIsReachedThroughALink) {
     mac.SetAnswers({kMenuUninstall, ConfirmUninstall(0), kDone});
     const ToolRun run = mac.Run(ExecutableOf(UninstallerBundle()), {},
                                 {std::string("HOME=") + c.home});
+    claims::ExpectClaimsHold(claims::Observe(mac, run, {}, c.bin), c.name);
     EXPECT_EQ(run.LastAlertTitle(), kRemoved) << c.name;
     EXPECT_FALSE(mac.Exists(AppPath)) << c.name;
     EXPECT_EQ(mac.ReadFile(std::string(c.bin) +
@@ -360,8 +396,9 @@ TEST_F(UninstallTest, TesvarStartedAgainAfterItQuitIsNeitherResetNorMoved) {
   // A launch agent or a login item starts Tesvar again once it has quit:
   // here the app itself, as it exits, or the reset tool, between the resets
   // and the move. The new instance is asked nothing; the job stops there.
-  // Before the resets, "did not finish closing" stands; after them, the
-  // dialog says that they ran and that the app was not moved.
+  // Before the resets, the dialog says that Tesvar may run unasked and that
+  // nothing was removed or reset (it did finish closing); after them, that
+  // they ran and that the app was not moved.
   struct Case {
     const char* name;
     const char* mode;
@@ -370,14 +407,18 @@ TEST_F(UninstallTest, TesvarStartedAgainAfterItQuitIsNeitherResetNorMoved) {
     const char* text;
   } cases[] = {
       {"as it quits", "respawn", false, 0,
-       "Tesvar did not finish closing. Save any text in its Converter, quit "
-       "Tesvar, then run this helper again. No force quit was performed."},
+       "Tesvar may be running, and this helper did not ask it to quit: it "
+       "was started again after the quit, or the helper could not tell what "
+       "runs or where from. Save any text in its Converter, quit Tesvar, then "
+       "run this helper again. Nothing was removed or reset. No force quit "
+       "was performed."},
       {"during the resets", "quit", true, 2,
        "Tesvar was started while this helper reset its keyboard permissions, "
-       "or the helper could not rule that out. Its Accessibility and Input "
-       "Monitoring approvals were reset, but /Applications/Tesvar.app was "
-       "not moved to the Bin. Save any text in its Converter, quit Tesvar, "
-       "then run this helper again. No force quit was performed."},
+       "or the helper could not rule that out, so /Applications/Tesvar.app "
+       "was not moved to the Bin. Tesvar's Accessibility and Input "
+       "Monitoring approvals were reset: if you keep Tesvar, approve it "
+       "again in System Settings. Save any text in its Converter, quit "
+       "Tesvar, then run this helper again. No force quit was performed."},
   };
   for (const Case& c : cases) {
     SimMac mac;  // Each case leaves a Tesvar running.
@@ -394,6 +435,10 @@ TEST_F(UninstallTest, TesvarStartedAgainAfterItQuitIsNeitherResetNorMoved) {
     const pid_t app = mac.StartApp(AppPath, c.mode);
     mac.SetAnswers({kMenuUninstall, ConfirmUninstall(0), kDone});
     const ToolRun run = mac.RunUninstaller();
+    claims::World world;
+    world.initial = app;
+    world.tesvar_unseen = true;  // Started by the app or the reset tool.
+    ExpectClaims(mac, run, world, c.name);
     EXPECT_EQ(run.LastAlertTitle(), "Quit Tesvar first") << c.name;
     EXPECT_EQ(EventAt(run.Of("alert"), -1)["text"], c.text) << c.name;
     ASSERT_EQ(run.Of("app-terminate").size(), 1u) << c.name;
@@ -418,13 +463,16 @@ TEST_F(UninstallTest, LookAfterTheResetsThatCannotTellWhatRunsMovesNothing) {
                       "'\nexit 0");
   mac_.SetAnswers({kMenuUninstall, ConfirmUninstall(0), kDone});
   const ToolRun run = mac_.RunUninstaller();
+  claims::World world;
+  world.tesvar_unseen = true;  // What runs cannot be read.
+  ExpectClaims(mac_, run, world);
   EXPECT_EQ(run.LastAlertTitle(), "Quit Tesvar first");
   EXPECT_TRUE(
       EventAt(run.Of("alert"), -1)["text"].get<std::string>().starts_with(
           "Tesvar was started while this helper reset its keyboard "
-          "permissions, or the helper could not rule that out. Its "
-          "Accessibility and Input Monitoring approvals were reset, but "
-          "/Applications/Tesvar.app was not moved to the Bin."));
+          "permissions, or the helper could not rule that out, so "
+          "/Applications/Tesvar.app was not moved to the Bin. Tesvar's "
+          "Accessibility and Input Monitoring approvals were reset:"));
   EXPECT_EQ(mac_.ResetToolCalls().size(), 2u);
   EXPECT_TRUE(run.Of("trash").empty());
   ExpectAppInPlace();
@@ -439,6 +487,9 @@ TEST_F(UninstallTest, TesvarWhoseBundleCannotBePlacedIsNeitherResetNorMoved) {
   std::filesystem::remove(mac_.Host("/Apps"));
   mac_.SetAnswers({kMenuUninstall, ConfirmUninstall(0), kDone});
   const ToolRun run = mac_.RunUninstaller();
+  claims::World world;
+  world.initial = app;
+  ExpectClaims(mac_, run, world);
   EXPECT_EQ(run.LastAlertTitle(), "Quit Tesvar first");
   EXPECT_TRUE(run.Of("app-terminate").empty());
   EXPECT_TRUE(mac_.ResetToolCalls().empty());
@@ -483,6 +534,7 @@ TEST_F(UninstallTest, HeldFolderIsClosedWhileTheResultIsUp) {
   });
   const ToolRun run = mac_.RunUninstaller();
   user.join();
+  ExpectClaims(mac_, run);
   EXPECT_EQ(run.LastAlertTitle(), kRemoved);
   EXPECT_TRUE(closed);
   ExpectAppInBinAs("Tesvar.app");
@@ -501,12 +553,146 @@ TEST_F(UninstallTest, InstallPathThatCannotBeLookedAtIsNotTakenForNothing) {
   mac_.SetAnswers({kMenuUninstall, ConfirmUninstall(0), kDone});
   const ToolRun run = mac_.RunAsOrdinaryUser(tool);
   chmod(mac_.Host("/Applications").c_str(), 0755);
+  claims::World world;
+  world.initial = app;
+  world.at_start = "an install path that cannot be looked at";
+  ExpectClaims(mac_, run, world);
   EXPECT_EQ(run.LastAlertTitle(), "Installation could not be verified");
   EXPECT_TRUE(run.Of("app-terminate").empty());
   EXPECT_TRUE(run.Of("launch").empty());
   EXPECT_TRUE(run.Of("trash").empty());
   EXPECT_TRUE(SimMac::IsAlive(app));
   ExpectAppInPlace();
+}
+
+// The uninstaller run with the fault switch's |faults|, traced.
+ToolRun RunWithFaults(const SimMac& mac, const std::string& faults) {
+  return mac.Run(ExecutableOf(UninstallerBundle()), {},
+                 {"TESVAR_SIM_FAULTS=trace," + faults});
+}
+
+TEST_F(UninstallTest, NoRemovalIsReportedThatCannotBeTold) {
+  // Another item is put in Tesvar's place at the move, or just after the
+  // test took hold of it, and what reached the Bin is that item. When the
+  // folder that passed cannot then say where it is, the move cannot be
+  // confirmed; when it can, it says that another item went.
+  const std::string unconfirmed_text =
+      "macOS reported that it moved /Applications/Tesvar.app to the Bin, but "
+      "this helper could not confirm that what it moved is the Tesvar it "
+      "checked. Look for Tesvar in the Bin; if it is not there, it was moved "
+      "or replaced while this helper ran and is still on this Mac. Tesvar's "
+      "Accessibility and Input Monitoring approvals were reset: if you keep "
+      "Tesvar, approve it again in System Settings. Fonts, documents and "
+      "account data were kept.";
+  const std::string other_text =
+      "The item that macOS moved from /Applications/Tesvar.app to the Bin is "
+      "not the Tesvar this helper checked: Tesvar was moved or replaced just "
+      "before the move. Look in the Bin for what was moved, and drag it back "
+      "if you need it. Tesvar's Accessibility and Input Monitoring approvals "
+      "were reset: if you keep Tesvar, approve it again in System Settings. "
+      "If Tesvar is still on this Mac, put it back at "
+      "/Applications/Tesvar.app and run this helper again. Your account "
+      "settings, fonts and documents have not been deleted.";
+  struct Case {
+    const char* faults;
+    const char* title;
+    const std::string& text;
+  } cases[] = {
+      {"TrashItemAtURL@1:change=other-app,PathOfFolder@3:fail",
+       "Removal could not be confirmed", unconfirmed_text},
+      {"TrashItemAtURL@1:change=link,PathOfFolder@3:fail",
+       "Removal could not be confirmed", unconfirmed_text},
+      {"IdentifierInFolder@2:change=other-app,PathOfFolder@3+:fail",
+       "Removal could not be confirmed", unconfirmed_text},
+      {"TrashItemAtURL@1:change=other-app", kNotRemoved, other_text},
+      {"TrashItemAtURL@1:change=link", kNotRemoved, other_text},
+  };
+  for (const Case& c : cases) {
+    SimMac mac;  // Each case moves an item to the Bin.
+    Prepare(mac);
+    mac.SetAnswers({kMenuUninstall, ConfirmUninstall(0), kDone});
+    const ToolRun run = RunWithFaults(mac, c.faults);
+    ExpectClaims(mac, run, {}, c.faults);
+    EXPECT_EQ(run.LastAlertTitle(), c.title) << c.faults;
+    EXPECT_EQ(EventAt(run.Of("alert"), -1)["text"], c.text) << c.faults;
+    EXPECT_EQ(EventAt(run.Of("trash"), 0)["moved"], true) << c.faults;
+    EXPECT_EQ(claims::WhatIs(mac.Host("/Aside/Tesvar-1.app")), "genuine")
+        << c.faults;
+    EXPECT_EQ(mac.ResetToolCalls().size(), 2u) << c.faults;
+  }
+}
+
+TEST_F(UninstallTest, AppThatNoLongerPassesIsNeitherOfferedToTheBinNorShown) {
+  // Tesvar is replaced, or taken away, during the resets (or, unticked,
+  // before the move): no move is tried, and the dialog says what was done
+  // and that nothing was moved; it offers nothing at the install path to
+  // move or to show. Unticked, with an app there, the check's refusal
+  // stands, since nothing was reset.
+  const std::string nothing_moved =
+      "Nothing was moved to the Bin: when this helper came to move it, "
+      "/Applications/Tesvar.app could not be confirmed as the expected "
+      "Tesvar installation. Tesvar may have been moved or replaced while the "
+      "helper ran. ";
+  const std::string put_back =
+      " If Tesvar is still on this Mac, put it back at "
+      "/Applications/Tesvar.app and run this helper again. Your account "
+      "settings, fonts and documents have not been deleted.";
+  const std::string reset =
+      "Tesvar's Accessibility and Input Monitoring approvals were reset: if "
+      "you keep Tesvar, approve it again in System Settings.";
+  const std::string kept =
+      "Keyboard permissions were left unchanged as selected.";
+  struct Case {
+    int toggles;
+    const char* change;
+    std::size_t resets;
+    std::string title;
+    std::string text;
+  } cases[] = {
+      {0, "other-app", 2, kNotRemoved, nothing_moved + reset + put_back},
+      {0, "app-removed", 2, kNotRemoved, nothing_moved + reset + put_back},
+      {0, "link", 2, kNotRemoved, nothing_moved + reset + put_back},
+      {1, "app-removed", 0, kNotRemoved, nothing_moved + kept + put_back},
+      {1, "other-app", 0, "Installation could not be verified",
+       std::string("The app at /Applications/Tesvar.app is not the expected "
+                   "Tesvar installation. Nothing was removed or reset. "
+                   "Contact ") +
+           TESVAR_SUPPORT_EMAIL + "."},
+  };
+  for (const Case& c : cases) {
+    SimMac mac;  // Each case puts Tesvar aside.
+    Prepare(mac);
+    mac.SetAnswers({kMenuUninstall, ConfirmUninstall(c.toggles),
+                    kShowApplications, kDone});
+    const std::string faults =
+        std::string("ExistenceAtPath@2:change=") + c.change;
+    const ToolRun run = RunWithFaults(mac, faults);
+    ExpectClaims(mac, run, {}, faults);
+    EXPECT_EQ(run.LastAlertTitle(), c.title) << faults;
+    const Json last = EventAt(run.Of("alert"), -1);
+    EXPECT_EQ(last["text"], c.text) << faults;
+    EXPECT_EQ(last["buttons"], std::vector<std::string>{"Done"}) << faults;
+    EXPECT_TRUE(run.Of("trash").empty()) << faults;
+    EXPECT_TRUE(run.Of("reveal").empty()) << faults;
+    EXPECT_EQ(mac.ResetToolCalls().size(), c.resets) << faults;
+    EXPECT_EQ(claims::WhatIs(mac.Host("/Aside/Tesvar-1.app")), "genuine")
+        << faults;
+  }
+}
+
+TEST_F(UninstallTest, ShowApplicationsShowsNothingThatNoLongerPasses) {
+  // The move fails, and another app is put at the install path while the
+  // failure dialog is up: "Show Applications" asks the item there, which no
+  // longer passes, and shows nothing.
+  mac_.WriteFile(kBin, "not a folder");
+  mac_.SetAnswers(
+      {kMenuUninstall, ConfirmUninstall(1), kShowApplications, kDone});
+  // Its third folder opened: the check's, the move's, then the press's.
+  const ToolRun run = RunWithFaults(mac_, "OpenFolder@3:change=other-app");
+  ExpectClaims(mac_, run);
+  EXPECT_EQ(run.LastAlertTitle(), kNotRemoved);
+  EXPECT_EQ(EventAt(run.Of("alert"), -1)["result"], 1000);
+  EXPECT_TRUE(run.Of("reveal").empty());
 }
 
 }  // namespace

@@ -8,8 +8,7 @@
 #include "platform/dialog.h"
 
 // A new alert, not yet shown, with |title|, |text| and one button per entry
-// of |buttons| in that order: the first gives 1000, the second 1001, the
-// third 1002.
+// of |buttons| in that order.
 platform::AlertRef Alert(const std::string& title, const std::string& text,
                          const std::vector<std::string>& buttons);
 

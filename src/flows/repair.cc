@@ -67,7 +67,7 @@ void OpenInstalledTesvar() {
   // time: the folder that passed is asked once more, right before the
   // request, whether the path still names it, so that only the moments from
   // that answer to the launch are left to an item put in its place.
-  const platform::FolderRef verified = VerifiedInstallation();
+  const platform::FolderRef verified = VerifyTarget();
   if (verified && platform::PathOfFolder(verified) == AppPath) {
     platform::OpenApplicationAtURL(platform::FileURLWithPath(AppPath),
                                    platform::DefaultOpenConfiguration());
@@ -103,12 +103,12 @@ void GuideUser(const std::string& title, const std::string& text) {
 
 void Repair() {
   if (!ConfirmRepair()) return;
-  if (!CheckTarget()) return;
+  if (CheckTarget() == Target::kRefused) return;
   if (!QuitInstalledApp()) return;
   // Tesvar may have been started again as soon as it quit: nothing is reset
   // while it may run.
   if (TesvarMayBeRunning()) {
-    ShowQuitTesvarFirst();
+    ShowTesvarMayBeRunning();
     return;
   }
   const UnconfirmedList unconfirmed = ResetPermissions();

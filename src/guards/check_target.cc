@@ -18,7 +18,7 @@ bool IsReachedWithoutLinks(const platform::URLRef& url) {
 
 }  // namespace
 
-platform::FolderRef VerifiedInstallation() {
+platform::FolderRef VerifyTarget() {
   const platform::URLRef url = platform::FileURLWithPath(AppPath);
   // The folder itself, never what a link at the install path leads to.
   const platform::FolderRef folder = platform::OpenFolder(url);
@@ -31,31 +31,28 @@ platform::FolderRef VerifiedInstallation() {
   return folder;
 }
 
-void ShowInstallationRefusal() {
+void RefuseTarget() {
   RunAlert("Installation could not be verified",
-           std::string("The app at /Applications/Tesvar.app is not the "
-                       "expected Tesvar installation. Nothing was removed or "
-                       "reset. Contact ") +
+           std::string("The app at ") + AppPath +
+               " is not the expected Tesvar installation. Nothing was "
+               "removed or reset. Contact " +
                SupportEmail + ".",
            {"Done"});
 }
 
-bool CheckTarget(bool* installed) {
+Target CheckTarget() {
   // Only an install path known to be empty counts as nothing installed; one
   // that cannot be looked at (no permission, say) is refused like another
   // app, with nothing reset or moved.
   switch (platform::ExistenceAtPath(AppPath)) {
     case platform::Existence::kNothing:
-      return true;
+      return Target::kNothingInstalled;
     case platform::Existence::kExists:
-      if (VerifiedInstallation()) {
-        if (installed) *installed = true;
-        return true;
-      }
+      if (VerifyTarget()) return Target::kVerified;
       break;
     case platform::Existence::kUnknown:
       break;
   }
-  ShowInstallationRefusal();
-  return false;
+  RefuseTarget();
+  return Target::kRefused;
 }

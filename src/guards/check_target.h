@@ -5,22 +5,25 @@
 
 #include "platform/folder.h"
 
-// True when nothing is known to be at AppPath, or when the item there passes
-// VerifiedInstallation. Otherwise (another item, or one that cannot be
-// looked at) shows the refusal dialog and returns false; nothing is changed
-// either way. |*installed|, when given, says whether an item passed (else
-// nothing was there).
-bool CheckTarget(bool* installed = nullptr);
+// What CheckTarget found at AppPath.
+enum class Target {
+  kNothingInstalled,  // Nothing is known to be there.
+  kVerified,          // The item there passed VerifyTarget.
+  kRefused,           // Another item, or one that cannot be looked at.
+};
+
+// Looks at AppPath and, for kRefused, shows RefuseTarget's dialog. Nothing
+// is changed either way; the caller goes on unless the target was refused.
+Target CheckTarget();
 
 // The check's test of the item at AppPath: a folder reached without
 // symbolic links whose Info.plist, read through the folder held open, has
 // the identifier AppID. Returns that folder, still held, so that whatever
 // is later done with it concerns the very item that passed; null when the
 // item does not pass, or cannot be looked at.
-platform::FolderRef VerifiedInstallation();
+platform::FolderRef VerifyTarget();
 
-// The check's refusal dialog, whose text says that nothing was removed or
-// reset.
-void ShowInstallationRefusal();
+// The check's refusal, whose text says that nothing was removed or reset.
+void RefuseTarget();
 
 #endif  // TESVAR_GUARDS_CHECK_TARGET_H_

@@ -32,90 +32,92 @@ std::string BinaryInfoPlist(const std::string& identifier) {
 struct Case {
   const char* name;
   std::function<void(const SimMac&)> setup;
-  bool passes;
+  Target found;
 };
 
 TEST(CheckTarget, PassesOnlyNothingOrTheGenuineBundleReachedWithoutLinks) {
   const Case cases[] = {
-      {"nothing installed", [](const SimMac&) {}, true},
-      {"genuine, XML", [](const SimMac& m) { m.InstallTesvar(); }, true},
+      {"nothing installed", [](const SimMac&) {}, Target::kNothingInstalled},
+      {"genuine, XML", [](const SimMac& m) { m.InstallTesvar(); },
+       Target::kVerified},
       {"genuine, binary",
        [](const SimMac& m) {
          m.InstallBundle(AppPath, BinaryInfoPlist("com.dorvane.tesvar"));
        },
-       true},
+       Target::kVerified},
       {"link at the install path to a genuine bundle",
        [](const SimMac& m) {
          m.InstallTesvar("/Users/tester/Tesvar.app");
          m.Link(m.Host("/Users/tester/Tesvar.app"), AppPath);
        },
-       false},
+       Target::kRefused},
       {"relative link at the install path",
        [](const SimMac& m) {
          m.InstallTesvar("/Applications/Real Tesvar.app");
          m.Link("Real Tesvar.app", AppPath);
        },
-       false},
+       Target::kRefused},
       {"linked folder above the app",
        [](const SimMac& m) {
          m.InstallTesvar("/Volumes/Apps/Tesvar.app");
          std::filesystem::remove_all(m.Host("/Applications"));
          m.Link(m.Host("/Volumes/Apps"), "/Applications");
        },
-       false},
+       Target::kRefused},
       {"different identifier",
        [](const SimMac& m) { m.InstallTesvar(AppPath, "com.example.other"); },
-       false},
+       Target::kRefused},
       {"identifier in other case",
        [](const SimMac& m) { m.InstallTesvar(AppPath, "com.dorvane.Tesvar"); },
-       false},
+       Target::kRefused},
       {"identifier with a suffix",
        [](const SimMac& m) {
          m.InstallTesvar(AppPath, "com.dorvane.tesvar.uninstaller");
        },
-       false},
+       Target::kRefused},
       {"no identifier",
        [](const SimMac& m) {
          m.InstallBundle(AppPath, "<plist version=\"1.0\"><dict/></plist>");
        },
-       false},
+       Target::kRefused},
       {"garbage Info.plist",
        [](const SimMac& m) { m.InstallBundle(AppPath, "\x89garbage\x00\x01"); },
-       false},
+       Target::kRefused},
       {"folder without Info.plist",
-       [](const SimMac& m) { m.MakeDirectory(AppPath); }, false},
-      {"plain file", [](const SimMac& m) { m.WriteFile(AppPath, "x"); }, false},
+       [](const SimMac& m) { m.MakeDirectory(AppPath); }, Target::kRefused},
+      {"plain file", [](const SimMac& m) { m.WriteFile(AppPath, "x"); },
+       Target::kRefused},
       {"Info.plist is a FIFO",
        [](const SimMac& m) {
          m.MakeDirectory(std::string(AppPath) + "/Contents");
          mkfifo(m.Host(std::string(AppPath) + "/Contents/Info.plist").c_str(),
                 0644);
        },
-       false},
+       Target::kRefused},
       {"both tests fail",
        [](const SimMac& m) {
          m.InstallTesvar("/Users/tester/Other.app", "com.example.other");
          m.Link(m.Host("/Users/tester/Other.app"), AppPath);
        },
-       false},
+       Target::kRefused},
       // Nothing exists behind these, as on macOS.
       {"dangling link", [](const SimMac& m) { m.Link("nowhere", AppPath); },
-       true},
+       Target::kNothingInstalled},
       {"link loop",
        [](const SimMac& m) {
          m.Link("Loop.app", AppPath);
          m.Link("Tesvar.app", "/Applications/Loop.app");
        },
-       true},
+       Target::kNothingInstalled},
   };
   for (const Case& c : cases) {
     SimMac mac;
     c.setup(mac);
     mac.SetAnswers({kDone});
     mac.UseInThisProcess();
-    EXPECT_EQ(CheckTarget(), c.passes) << c.name;
+    EXPECT_EQ(CheckTarget(), c.found) << c.name;
     const std::vector<testing_sim::Json> events = mac.Events();
-    if (c.passes) {
+    if (c.found != Target::kRefused) {
       EXPECT_TRUE(events.empty()) << c.name;
       continue;
     }
@@ -136,7 +138,7 @@ TEST(CheckTarget, RefusesHoweverTheDialogCloses) {
   mac.InstallTesvar(AppPath, "com.example.other");
   mac.SetAnswers({R"({"result": -1000})"});
   mac.UseInThisProcess();
-  EXPECT_FALSE(CheckTarget());
+  EXPECT_EQ(CheckTarget(), Target::kRefused);
 }
 
 }  // namespace

@@ -46,13 +46,19 @@ std::optional<std::optional<platform::FileIdentity>> InstallFolder() {
   return std::nullopt;
 }
 
+// The install folder is looked at before and after the instance's own: an
+// item put at the install path between the looks (the installed app moved
+// aside as the instance's folder is asked) would make the installed app
+// look like a copy elsewhere, so a change there leaves the instance
+// unplaced.
 Origin OriginOf(const platform::RunningApplicationRef& app) {
+  const std::optional<std::optional<platform::FileIdentity>> before =
+      InstallFolder();
+  if (!before) return Origin::kUnplaced;
   const std::optional<platform::FileIdentity> folder = LaunchFolderOf(app);
   if (!folder) return Origin::kUnplaced;
-  const std::optional<std::optional<platform::FileIdentity>> install =
-      InstallFolder();
-  if (!install) return Origin::kUnplaced;
-  return *install == folder ? Origin::kInstallPath : Origin::kElsewhere;
+  if (InstallFolder() != before) return Origin::kUnplaced;
+  return *before == folder ? Origin::kInstallPath : Origin::kElsewhere;
 }
 
 // Copies of the app elsewhere are not ours; anything else may be.
@@ -67,20 +73,14 @@ bool QuitAndWait(const platform::RunningApplicationRef& app) {
   return platform::IsTerminated(app);
 }
 
-// Whether |app| is out of the way once its turn is over: a copy elsewhere
-// is left alone; one launched from the install path is asked once and
-// waited for; one that cannot be placed is never asked, since it is not
-// known to be ours, and is out of the way only if it has exited.
-bool IsOutOfTheWayAfterItsTurn(const platform::RunningApplicationRef& app) {
-  switch (OriginOf(app)) {
-    case Origin::kElsewhere:
-      return true;
-    case Origin::kInstallPath:
-      return QuitAndWait(app);
-    case Origin::kUnplaced:
-      return platform::IsTerminated(app);
-  }
-  return false;
+// "Did not finish closing": for an instance that was asked to quit and had not
+// closed when its wait ended.
+void ShowQuitTesvarFirst() {
+  RunAlert("Quit Tesvar first",
+           "Tesvar did not finish closing. Save any text in its Converter, "
+           "quit Tesvar, then run this helper again. No force quit was "
+           "performed.",
+           {"Done"});
 }
 
 }  // namespace
@@ -95,11 +95,13 @@ std::optional<platform::FileIdentity> LaunchFolderOf(
   return platform::IdentityOfFolder(platform::OpenFolder(resolved));
 }
 
-void ShowQuitTesvarFirst() {
+void ShowTesvarMayBeRunning() {
   RunAlert("Quit Tesvar first",
-           "Tesvar did not finish closing. Save any text in its Converter, "
-           "quit Tesvar, then run this helper again. No force quit was "
-           "performed.",
+           "Tesvar may be running, and this helper did not ask it to quit: it "
+           "was started again after the quit, or the helper could not tell "
+           "what runs or where from. Save any text in its Converter, quit "
+           "Tesvar, then run this helper again. Nothing was removed or "
+           "reset. No force quit was performed.",
            {"Done"});
 }
 
@@ -112,12 +114,29 @@ bool TesvarMayBeRunning() {
 bool QuitInstalledApp() {
   const std::optional<std::vector<platform::RunningApplicationRef>> apps =
       platform::RunningApplicationsWithBundleIdentifier(AppID);
-  // When the platform cannot tell what runs, Tesvar may be running: that
-  // counts as an instance that did not close, never as none at all. The
-  // instances are taken in order, and the first still in the way ends the
-  // step.
-  const bool closed = apps && std::all_of(apps->begin(), apps->end(),
-                                          IsOutOfTheWayAfterItsTurn);
-  if (!closed) ShowQuitTesvarFirst();
-  return closed;
+  // When the platform cannot tell what runs, Tesvar may be running: the step
+  // declines, as for an instance that cannot be placed.
+  if (!apps) {
+    ShowTesvarMayBeRunning();
+    return false;
+  }
+  // The instances are taken in order, and the first still in the way ends
+  // the step. A copy elsewhere is left alone; one that cannot be placed is
+  // never asked, since it is not known to be ours, and is out of the way
+  // only if it has exited.
+  for (const platform::RunningApplicationRef& app : *apps) {
+    switch (OriginOf(app)) {
+      case Origin::kElsewhere:
+        break;
+      case Origin::kInstallPath:
+        if (QuitAndWait(app)) break;
+        ShowQuitTesvarFirst();
+        return false;
+      case Origin::kUnplaced:
+        if (platform::IsTerminated(app)) break;
+        ShowTesvarMayBeRunning();
+        return false;
+    }
+  }
+  return true;
 }

@@ -16,7 +16,8 @@ inline constexpr double kQuitTimeout = 10.0;
 // returns false; later instances are left alone. Never forces a quit. An
 // instance with Tesvar's identifier whose bundle location cannot be placed
 // is not known to be ours, nor a copy elsewhere: it is not asked, and while
-// it runs the step declines as for an instance that did not close.
+// it runs the step declines with ShowTesvarMayBeRunning, as it does when
+// the platform cannot tell what runs.
 bool QuitInstalledApp();
 
 // Whether Tesvar may be running from AppPath: an instance launched from
@@ -37,8 +38,9 @@ bool TesvarMayBeRunning();
 std::optional<platform::FileIdentity> LaunchFolderOf(
     const platform::RunningApplicationRef& app);
 
-// The "Quit Tesvar first" dialog, for a step that declines before anything
-// was reset or moved.
-void ShowQuitTesvarFirst();
+// "Quit Tesvar first" for a Tesvar that may run and was not asked to quit
+// (started again after the quit, or not placed): says that nothing was
+// removed or reset, so it is for a step before any reset or move.
+void ShowTesvarMayBeRunning();
 
 #endif  // TESVAR_GUARDS_QUIT_INSTALLED_APP_H_

@@ -15,6 +15,7 @@
 #include "platform/sim/events.h"
 #include "platform/sim/process.h"
 #include "platform/sim/session.h"
+#include "shared/constants.h"
 
 namespace sim {
 namespace {
@@ -30,7 +31,8 @@ constexpr char kOperations[] =
     "LaunchAndReturnError|TerminationStatus|URLWithString|"
     "URLByResolvingSymlinksInPath|OpenURL|OpenApplicationAtURL|"
     "ActivateFileViewerSelectingURLs";
-constexpr char kApp[] = "/Applications/Tesvar.app";
+// The changes act on the tool's one install path.
+constexpr const char* kApp = AppPath;
 
 struct Fault {
   std::string operation;
