@@ -49,6 +49,9 @@ TEST_F(IdentityTest, NothingIsResetOrMovedWhileTheAppRunsUnderAnotherSpelling) {
   if (!mounts_.unavailable().empty()) GTEST_SKIP() << mounts_.unavailable();
   ASSERT_TRUE(mounts_.Bind(mac_.Host("/Applications"),
                            mac_.Host("/System/Volumes/Data/Applications")));
+  // Each job waits out the quit deadline: in the compressed clock, half a
+  // second.
+  mac_.CompressClock();
   const pid_t app = mac_.StartApp(kDataSpelling, "ignore");
   struct Job {
     const char* name;
