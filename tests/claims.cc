@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+
+#include "platform/sim/process.h"
 
 namespace claims {
 namespace {
@@ -600,8 +603,19 @@ World Observe(const testing_sim::SimMac& mac, const testing_sim::ToolRun& run,
   for (const Json& e : run.events)
     if (IsChange(e, "tesvar-started") || Is(e, "app-terminate"))
       known.insert(M(e, "pid").get<pid_t>());
+  // An app's check-in goes with its descriptors, a moment before its
+  // process is gone, and the tool sees it end then: so an instance runs at
+  // the end only while it is still checked in, as the tool would see it.
+  std::set<pid_t> checked_in;
+  if (const auto apps = sim::CheckedInAt(mac.Host("/"))) {
+    for (const sim::CheckedIn& app : *apps) {
+      checked_in.insert(app.pid);
+      if (app.entry >= 0) close(app.entry);
+    }
+  }
   for (pid_t pid : known)
-    if (pid > 0 && testing_sim::SimMac::IsAlive(pid))
+    if (pid > 0 && checked_in.contains(pid) &&
+        testing_sim::SimMac::IsAlive(pid))
       world.alive_at_end.insert(pid);
   std::error_code error;
   for (const auto& item : fs::directory_iterator(mac.Host(bin), error))
