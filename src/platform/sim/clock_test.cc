@@ -120,9 +120,11 @@ TEST(Clock, ProcessesThatShareTheFactorKeepTheSameTime) {
   mac.WriteFile("/sleeper",
                 "#!/bin/sh\nexec " + testing_sim::WaitCommand(2.0, 7) + "\n",
                 0755);
+  // Timed from before the start: the child may begin its sleep before the
+  // spawn returns here.
+  const auto start = HostClock::now();
   const auto sleeper = Spawn(mac.Host("/sleeper"), {});
   ASSERT_NE(sleeper, nullptr);
-  const auto start = HostClock::now();
   WaitWhile([&] { return !sleeper->HasExited(); }, 10.0);
   const double took = MacSeconds(HostClock::now() - start, 20);
   EXPECT_TRUE(sleeper->HasExited());
