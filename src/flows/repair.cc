@@ -68,7 +68,7 @@ void OpenInstalledTesvar() {
   // request, whether the path still names it, so that only the moments from
   // that answer to the launch are left to an item put in its place.
   const platform::FolderRef verified = VerifyTarget();
-  if (verified && platform::PathOfFolder(verified) == AppPath) {
+  if (verified && IsAtInstallPath(verified)) {
     platform::OpenApplicationAtURL(platform::FileURLWithPath(AppPath),
                                    platform::DefaultOpenConfiguration());
   }

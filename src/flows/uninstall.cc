@@ -40,12 +40,11 @@ Choice ConfirmUninstall() {
       "Uninstall Tesvar?",
       "Save any unsaved Converter text first. Tesvar will close and " +
           std::string(AppPath) +
-          " will move to the Bin. Your fonts, documents "
-          "and account settings stay in place. Uninstalling does not cancel "
+          " will move to the Bin. Your fonts, documents and account settings "
+          "stay in place. Uninstalling does not cancel "
           "subscription billing or reset trial history.\n\nThe permission "
           "cleanup below applies only to Tesvar for your current Mac user. "
-          "Other "
-          "Mac users manage their own approvals.",
+          "Other Mac users manage their own approvals.",
       {"Cancel", "Uninstall Tesvar"});
   platform::CheckboxRef checkbox = MakeCleanupCheckbox();
   platform::SetAccessoryView(alert, checkbox);
@@ -114,7 +113,7 @@ void ReportFailedMove() {
   // that passes is asked once more, right before the request, whether the
   // path still names it.
   const platform::FolderRef verified = VerifyTarget();
-  if (verified && platform::PathOfFolder(verified) == AppPath) {
+  if (verified && IsAtInstallPath(verified)) {
     platform::ActivateFileViewerSelectingURLs(
         {platform::FileURLWithPath(AppPath)});
   }
@@ -218,8 +217,8 @@ enum class Removal {
 // After a failed move: whether the folder that passed the check is still
 // at the install path, so that the failure's words hold.
 Removal AfterFailedMove(const platform::FolderRef& verified) {
-  return platform::PathOfFolder(verified) == AppPath ? Removal::kMoveFailed
-                                                     : Removal::kNothingMoved;
+  return IsAtInstallPath(verified) ? Removal::kMoveFailed
+                                   : Removal::kNothingMoved;
 }
 
 Removal MoveInstallationToBin(Target target) {

@@ -26,9 +26,13 @@ platform::FolderRef VerifyTarget() {
   // Where the held folder is, said by the system after the path test: it is
   // the item at AppPath now, reached without links, and the identifier
   // below is read from it, whatever is put at the path meanwhile.
-  if (platform::PathOfFolder(folder) != AppPath) return nullptr;
+  if (!IsAtInstallPath(folder)) return nullptr;
   if (platform::IdentifierInFolder(folder) != AppID) return nullptr;
   return folder;
+}
+
+bool IsAtInstallPath(const platform::FolderRef& folder) {
+  return platform::PathOfFolder(folder) == AppPath;
 }
 
 void RefuseTarget() {

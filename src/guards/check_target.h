@@ -23,6 +23,11 @@ Target CheckTarget();
 // item does not pass, or cannot be looked at.
 platform::FolderRef VerifyTarget();
 
+// Whether the held |folder| is the item at AppPath, as the system names
+// where it is now: asked by the test, and again right before a request that
+// can only name the path.
+bool IsAtInstallPath(const platform::FolderRef& folder);
+
 // The check's refusal, whose text says that nothing was removed or reset.
 void RefuseTarget();
 
